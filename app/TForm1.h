@@ -16,7 +16,7 @@
 #include "data/MemTable.h"
 #include "remote/Connection.h"
 #include "session/MainContext.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "cart/Guarded.h"
+#include "session/Guarded.h"
 #include "cart/OverdueWarning.h"
 #include "cart/TONAYSIP.h"
 #include "catalogue/ModalRunner.h"
@@ -27,9 +27,11 @@
 #include "session/MainContext.h"
 #include "session/PageLoad.h"
 #include "session/Utilities.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace cart {
+
+using session::guarded;
 
 using platform::MsgButton;
 using platform::MsgKind;

@@ -10,14 +10,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cart/Guarded.h"
+#include "session/Guarded.h"
 #include "cart/RadioGroup.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "session/Utilities.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace cart {
+
+using session::guarded;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "remote/ServerMethods.h"
 #include "session/MainContext.h"
 #include "session/Utilities.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace catalogue {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "remote/Connection.h"
-#include "remote/objects/TransferObjects.h"
-#include "session/records/Records.h"
+#include "records/TransferObjects.h"
+#include "records/Records.h"
 #include "wire/Value.h"
 
 namespace data {

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "remote/objects/TransferObjects.h"
+#include "records/TransferObjects.h"
 #include "server/Documents.h"
 #include "server/Rules.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
 #include "session/LoginRules.h"
 
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace session {
 

@@ -28,7 +28,7 @@
 #include "session/ServerEndpoints.h"
 #include "session/Tdosyaindir.h"
 #include "session/Utilities.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace session {
 

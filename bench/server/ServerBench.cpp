@@ -28,7 +28,7 @@
 #include "server/Methods.h"
 #include "server/NetworkFront.h"
 #include "server/SqliteStorage.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
 

@@ -21,7 +21,7 @@
 #include "data/MemTable.h"
 #include "remote/Connection.h"
 #include "session/MainContext.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 #include "wire/TestServer.h"
 
 namespace cart_test {

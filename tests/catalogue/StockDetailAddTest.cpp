@@ -10,7 +10,7 @@
 #include "data/MemTable.h"
 #include "remote/Connection.h"
 #include "session/MainContext.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 #include "tests/remote/ScriptedDispatcher.h"
 #include "wire/TestServer.h"
 

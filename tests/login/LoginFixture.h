@@ -13,7 +13,7 @@
 #include "HttpResponder.h"
 #include "remote/Connection.h"
 #include "session/ServerEndpoints.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 #include "tests/remote/ScriptedDispatcher.h"
 #include "wire/TestServer.h"
 

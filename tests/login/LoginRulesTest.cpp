@@ -6,7 +6,7 @@
 
 #include "session/ContentEncoding.h"
 #include "session/LoginRules.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 namespace {
 

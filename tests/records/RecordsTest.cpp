@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 using json = nlohmann::ordered_json;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "remote/objects/TransferObjects.h"
+#include "records/TransferObjects.h"
 
 using json = nlohmann::ordered_json;
 

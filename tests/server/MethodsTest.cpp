@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "remote/objects/TransferObjects.h"
+#include "records/TransferObjects.h"
 #include "server/DemoData.h"
 #include "server/Documents.h"
 #include "server/Methods.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
 #include "server/SqliteStorage.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 using namespace server;
 using wire::Value;

@@ -17,7 +17,7 @@
 #include "ServerProcess.h"
 #include "platform/Identity.h"
 #include "server/Sql.h"
-#include "session/records/Records.h"
+#include "records/Records.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/records/ObjectForm.h"
+#include "records/ObjectForm.h"
 
 // The session record: who is logged in, for which customer, from which computer, with which
 // program version. A fresh copy travels with nearly every remote call.

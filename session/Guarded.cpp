@@ -1,15 +1,15 @@
-#include "cart/Guarded.h"
+#include "session/Guarded.h"
 
 #include "session/Async.h"
 
-namespace cart {
+namespace session {
 
 void guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        session::showError(std::current_exception());
+        showError(std::current_exception());
     }
 }
 
-}  // namespace cart
+}  // namespace session

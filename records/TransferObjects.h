@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/records/ObjectForm.h"
+#include "records/ObjectForm.h"
 
 // Customer information, answered by the server for the message and request windows.
 class TMobilCariBilgisi {

@@ -1,4 +1,4 @@
-#include "session/records/Records.h"
+#include "records/Records.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "remote/objects/TransferObjects.h"
+#include "records/TransferObjects.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "session/records/ObjectForm.h"
+#include "records/ObjectForm.h"
 
 namespace records {
 
