@@ -39,7 +39,8 @@ struct MainContext {
     std::function<void(const QString& text)> startSearch;   // put the text into the search box and search
     std::function<void()> clearStockList;
     // Provided by the balances pages.
-    std::function<void(int stokno)> showOrderLinesOfStock;
+    std::function<void(int stokno)> showOrderLinesOfStock;                  // "Sipariş Hareketleri" of an item
+    std::function<void(QWidget* owner, int carino)> showBalancesOfCustomer; // balances window, maximised, modal
 
     // Provided by the customer picker: shows it modally over owner; true when a customer was picked.
     std::function<bool(QWidget* owner)> pickCustomer;
