@@ -40,7 +40,7 @@ OrderFooterBand::OrderFooterBand(QWidget* parent) : QWidget(parent) {
         v->setTextFormat(Qt::PlainText);  // "&" shows as itself
         v->setAccessibleName(caption.chopped(1));
         v->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-        v->setMinimumWidth(160);
+        v->setMinimumWidth(150);
         form->addRow(caption, v);
         return v;
     };
@@ -49,7 +49,7 @@ OrderFooterBand::OrderFooterBand(QWidget* parent) : QWidget(parent) {
     _kargocinsi = addInfo(QStringLiteral("Kargo Cinsi:"), "_kargocinsi");
     _kargo = addInfo(QStringLiteral("Kargo:"), "_kargo");
     _veren = addInfo(QStringLiteral("Veren:"), "_veren");
-    row->addWidget(info, 2);
+    row->addWidget(info, 0);
 
     auto addMemo = [&](const QString& caption, const char* name) {
         auto* box = new QVBoxLayout;
@@ -94,7 +94,7 @@ OrderFooterBand::OrderFooterBand(QWidget* parent) : QWidget(parent) {
     nettutarl = addTotal(QStringLiteral("Ara Toplam:"), "nettutarl", false);
     vergil = addTotal(QStringLiteral("Vergi:"), "vergil", false);
     geneltoplaml = addTotal(QStringLiteral("Genel Toplam:"), "geneltoplaml", true);
-    row->addWidget(totals, 2);
+    row->addWidget(totals, 0);
 
     auto* buttons = new QVBoxLayout;
     auto makeButton = [&](const QString& text, const char* name) {

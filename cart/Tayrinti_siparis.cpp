@@ -1,5 +1,6 @@
 #include "cart/Tayrinti_siparis.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,9 +40,8 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     cxGrid2->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
     cxGrid2->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
     cxGrid2->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
-    // The weights hold at every screen size.
-    cxGrid2->setAutoWidth(true);
     cxGrid2->attach(&sepet);
+    cxGrid2->installEventFilter(this);
     root->addWidget(cxGrid2, 1);
 
     band = new OrderFooterBand(this);
@@ -87,6 +87,18 @@ void Tayrinti_siparis::SepetHesapla() {
     } else {
         move(area.left() + 50, area.top() + (area.height() - height()) / 2);
     }
+}
+
+// The weights hold at every screen size.
+void Tayrinti_siparis::cxGrid2Resize() {
+    cxGrid2->beginUpdate();
+    cxGrid2->fitByWeight(cxGrid2->width());
+    cxGrid2->endUpdate();
+}
+
+bool Tayrinti_siparis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxGrid2 && event->type() == QEvent::Resize) session::guarded([this] { cxGrid2Resize(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tayrinti_siparis::Button1Click() { close(); }

@@ -32,11 +32,15 @@ public:
     void SepetHesapla();
     void Button1Click();  // "Kapat"
     void Button2Click();  // "Excel Kaydet"
+    void cxGrid2Resize();
 
     data::MemTable sepet{"sepet"};
     TSiparisDipAyrinti asagi;
     grid::DataGrid* cxGrid2 = nullptr;
     OrderFooterBand* band = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace cart

@@ -1,5 +1,6 @@
 #include "cart/Ttumsiparisler.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -40,8 +41,8 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi, int s
     cxGrid1->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
     cxGrid1->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
     cxGrid1->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
-    cxGrid1->setAutoWidth(true);  // the columns fill the grid's width
     cxGrid1->attach(&bakiyesepet);
+    cxGrid1->installEventFilter(this);
     root->addWidget(cxGrid1, 1);
 
     auto* bottom = new QWidget(this);
@@ -91,6 +92,12 @@ void Ttumsiparisler::Goster() {
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1366, 768);
     setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
+}
+
+bool Ttumsiparisler::eventFilter(QObject* watched, QEvent* event) {
+    // The columns fill the grid's width.
+    if (watched == cxGrid1 && event->type() == QEvent::Resize) cxGrid1->fitByWeight(cxGrid1->width());
+    return QDialog::eventFilter(watched, event);
 }
 
 void Ttumsiparisler::Button1Click() { close(); }

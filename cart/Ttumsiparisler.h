@@ -43,6 +43,9 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     const TSonucBilgisi& bilgi_;
     std::unique_ptr<remote::Connection> bagim_;

@@ -57,12 +57,16 @@ protected:
         bagc.setHostName("127.0.0.1");
         bagc.setPort(server_->port);
         bagc.setRetryPause([] {});
-        call([&](remote::TServerMethods1Client& p) {
-            TSonucBilgisi* s = p.BuyukGetir("PC-ORD-E2E");
-            EXPECT_NE(s, nullptr);
-            if (s) sbilgi.Kopyala(*s);
-            return 0;
-        });
+        {
+            remote::Connection c;
+            c.setHostName("127.0.0.1");
+            c.setPort(server_->port);
+            c.open();
+            remote::TServerMethods1Client proxy(c);
+            TSonucBilgisi* s = proxy.BuyukGetir("PC-ORD-E2E");
+            ASSERT_NE(s, nullptr);
+            sbilgi.Kopyala(*s);
+        }
         ASSERT_GT(sbilgi.CARINO(), 0);
         for (QWidget* p : {&sonceki, &bakiyeler}) {
             new QVBoxLayout(p);
