@@ -1,3 +1,4 @@
+#include "account/InstallCariEkstre.h"
 #include "app/TForm1.h"
 #include "cart/InstallCartPage.h"
 #include "catalogue/StockListPage.h"
@@ -6,4 +7,5 @@
 void TForm1::installPages() {
     catalogue::installStockList(context);
     cart::installCartPage(context);
+    account::installCariEkstre(context);
 }
