@@ -3,10 +3,9 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 
 #include "account/CariEkstreRules.h"
 #include "account/Tayrinti_fatura.h"
@@ -32,33 +31,31 @@ QVector<grid::GridColumn> ekstreKolonlari() {
     struct Def {
         const char* field;
         const char* caption;
-        int width;
+        int weight;  // share of the grid's width
         Qt::Alignment alignment;
         Visibility visibility;
     };
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Def defs[] = {
-        {"CARINO", "", 84, left, Visibility::Never},
-        {"TARIH", "Tarih", 84, left, Visibility::Shown},
-        {"TURADI", "Tür Adı", 244, left, Visibility::Shown},
-        {"EVRAK", "Evrak No", 180, left, Visibility::Shown},
-        {"BORC", "Borç", 130, right, Visibility::Shown},
-        {"ALACAK", "Alacak", 130, right, Visibility::Shown},
-        {"KUR", "Kur", 57, left, Visibility::Shown},
-        {"BAKIYE", "Bakiye", 130, right, Visibility::Shown},
-        {"D", "D", 51, Qt::AlignCenter, Visibility::Shown},
-        {"IDNO", "", 84, left, Visibility::Never},
-        {"ACIKLAMA", "Açıklama", 404, left, Visibility::Shown},
+        {"CARINO", "", 5, left, Visibility::Never},
+        {"TARIH", "Tarih", 9, left, Visibility::Shown},
+        {"TURADI", "Tür Adı", 14, left, Visibility::Shown},
+        {"EVRAK", "Evrak No", 10, left, Visibility::Shown},
+        {"BORC", "Borç", 8, right, Visibility::Shown},
+        {"ALACAK", "Alacak", 8, right, Visibility::Shown},
+        {"KUR", "Kur", 5, left, Visibility::Shown},
+        {"BAKIYE", "Bakiye", 8, right, Visibility::Shown},
+        {"D", "D", 3, Qt::AlignCenter, Visibility::Shown},
+        {"IDNO", "", 5, left, Visibility::Never},
+        {"ACIKLAMA", "Açıklama", 20, left, Visibility::Shown},
     };
     QVector<GridColumn> cols;
     for (const Def& d : defs) {
         GridColumn c;
         c.field = QString::fromLatin1(d.field);
         c.caption = QString::fromUtf8(d.caption);
-        // The columns share the grid's width in the proportions of these widths (the fitting
-        // rule takes small whole weights).
-        c.weight = std::max(1, static_cast<int>(std::lround(d.width / 17.0)));
+        c.weight = d.weight;
         c.alignment = d.alignment;
         c.visibility = d.visibility;
         cols.push_back(c);
@@ -111,7 +108,7 @@ void CariEkstrePage::build(QWidget* page) {
     const QString amount = QString::fromLatin1(data::kAmountFormat.data(), int(data::kAmountFormat.size()));
     cxGrid5->addFooter(QStringLiteral("BORC"), grid::Aggregate::Sum, amount);
     cxGrid5->addFooter(QStringLiteral("ALACAK"), grid::Aggregate::Sum, amount);
-    cxGrid5->setAutoWidth(true);
+    cxGrid5->installEventFilter(this);
     if (ekstre_) cxGrid5->attach(ekstre_);
     layout->addWidget(cxGrid5);
 
@@ -132,6 +129,8 @@ void CariEkstrePage::build(QWidget* page) {
 bool CariEkstrePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_ && event->type() == QEvent::Show && !event->spontaneous())
         guarded([this] { sccariekstreShow(); });
+    else if (watched == cxGrid5 && event->type() == QEvent::Resize)
+        cxGrid5Resize();
     return QObject::eventFilter(watched, event);
 }
 
@@ -157,6 +156,15 @@ bool CariEkstrePage::EkstreAl(remote::Connection& connection, int carino, data::
 void CariEkstrePage::finishLoad(bool) {
     EkstreBakiyeHesapla(*ekstre_);
     session::SayiBicimiAyarla(*ekstre_);
+    // The grid is re-attached and enabled right after this; the widths follow then.
+    QMetaObject::invokeMethod(this, [this] { cxGrid5Resize(); }, Qt::QueuedConnection);
+}
+
+// The main window's column rule: by weight on wide screens, else fitted to the contents.
+void CariEkstrePage::cxGrid5Resize() {
+    if (!cxGrid5->isEnabled()) return;
+    const QScreen* screen = cxGrid5->screen();
+    cxGrid5->fitColumns(screen ? screen->geometry().width() : 0);
 }
 
 void CariEkstrePage::H1Click() {

@@ -45,6 +45,7 @@ public:
     // "Hareket İncele": opens the focused movement's invoice or collection.
     void H1Click();
     void cxGridDBTableView4DblClick();
+    void cxGrid5Resize();
     bool loading() const;
 
     grid::DataGrid* cxGrid5 = nullptr;

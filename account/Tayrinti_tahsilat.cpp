@@ -36,7 +36,7 @@ QVector<grid::GridColumn> tahsilatKolonlari() {
     for (const auto& [field, shown] : defs) {
         grid::GridColumn c;
         c.field = QString::fromUtf8(field);
-        c.weight = c.field == QLatin1String("Açıklama") ? 3 : 1;
+        c.weight = c.field == QStringLiteral("Açıklama") ? 5 : 2;
         c.visibility = shown ? grid::Visibility::Shown : grid::Visibility::HiddenOffered;
         cols.push_back(c);
     }
@@ -74,7 +74,6 @@ void Tayrinti_tahsilat::build() {
     cxGrid2->setDisplayLocale(QLocale());
     cxGrid2->addFooter(QStringLiteral("Tutar"), grid::Aggregate::Sum,
                        QString::fromLatin1(data::kAmountFormat.data(), int(data::kAmountFormat.size())));
-    cxGrid2->setAutoWidth(true);
     cxGrid2->attach(&TAH);
     root->addWidget(cxGrid2, 1);
 
@@ -127,6 +126,19 @@ void Tayrinti_tahsilat::EnIyile() {
     if (const QScreen* s = screen())
         resize(std::min(width(), s->availableGeometry().width() - 40),
                std::min(height(), s->availableGeometry().height() - 60));
+}
+
+// The columns share the grid's width by weight.
+void Tayrinti_tahsilat::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layout()->activate();
+    cxGrid2->fitByWeight(cxGrid2->width());
+}
+
+void Tayrinti_tahsilat::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    layout()->activate();
+    cxGrid2->fitByWeight(cxGrid2->width());
 }
 
 void Tayrinti_tahsilat::KapatClick() { close(); }

@@ -56,6 +56,10 @@ public:
     QPushButton* Kapat = nullptr;
     QPushButton* Button2 = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
 };

@@ -33,6 +33,16 @@ using statement_test::waitFor;
 
 class StatementEndToEnd : public ::testing::Test {
 protected:
+    template <class F>
+    auto call(F f) {
+        remote::Connection c;
+        c.setHostName("127.0.0.1");
+        c.setPort(server_->port);
+        c.open();
+        remote::TServerMethods1Client proxy(c);
+        return f(proxy);
+    }
+
     void SetUp() override {
         char tmpl[] = "/tmp/korvel-statement-e2e-XXXXXX";
         dir_ = mkdtemp(tmpl);
@@ -65,16 +75,6 @@ protected:
         session::setModalRunner(nullptr);
         server_.reset();
         std::filesystem::remove_all(dir_);
-    }
-
-    template <class F>
-    auto call(F f) {
-        remote::Connection c;
-        c.setHostName("127.0.0.1");
-        c.setPort(server_->port);
-        c.open();
-        remote::TServerMethods1Client proxy(c);
-        return f(proxy);
     }
 
     // The first statement line whose type and description satisfy the test.
