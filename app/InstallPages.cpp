@@ -1,3 +1,4 @@
+#include "account/InstallCariEkstre.h"
 #include "app/TForm1.h"
 #include "cart/InstallCartPage.h"
 #include "cart/InstallOrderPages.h"
@@ -11,4 +12,5 @@ void TForm1::installPages() {
     cart::installOrderPages(context);
     catalogue::installNewProductsPage(context);
     catalogue::installCampaignProductsPage(context);
+    account::installCariEkstre(context);
 }
