@@ -79,8 +79,10 @@ void SanalPosPage::ssShow() {
         session::MesajGoster(tarayiciYokMetni(), session::MsgKind::Warning, platform::kOk, session::MsgButton::OK);
         return;
     case OdemeSayfasiAdimi::Harici:
-        platform::services().startProgram(step.program, {step.adres});
-        note->setText(QString::fromUtf8("Ödeme sayfası tarayıcınızda açıldı."));
+        if (platform::services().startProgram(step.program, {step.adres}))
+            note->setText(QString::fromUtf8("Ödeme sayfası tarayıcınızda açıldı."));
+        else
+            note->setText(QString::fromUtf8("Tarayıcı başlatılamadı: ") + step.program);
         return;
     }
 }

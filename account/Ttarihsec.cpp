@@ -29,6 +29,7 @@ Ttarihsec::Ttarihsec(QWidget* parent) : QDialog(parent, Qt::Tool) {
     Label2 = new QLabel(QStringLiteral("Tarih 1:"), this);
     DateTimePicker1 = datePicker("DateTimePicker1", this);
     DateTimePicker2 = datePicker("DateTimePicker2", this);
+    DateTimePicker2->setAccessibleName(QStringLiteral("Tarih 2"));
     Label1->setBuddy(DateTimePicker1);
     Label2->setBuddy(DateTimePicker2);
     Button1 = new QPushButton(QString::fromUtf8("Seç"), this);

@@ -48,6 +48,10 @@ TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) 
     ASSERT_TRUE(fake->plainErrors.isEmpty()) << fake->plainErrors.join('|').toStdString();
     const std::size_t rows = form->siparis.rowCount();
     ASSERT_GT(rows, 0u);
+    // Every group collapsed after the load (read before the table's cursor moves: moving it
+    // focuses its row and opens that row's group).
+    ASSERT_GE(form->cxGrid1->groupCount(), 2);
+    for (int g = 0; g < form->cxGrid1->groupCount(); ++g) EXPECT_FALSE(form->cxGrid1->isGroupExpanded(g)) << g;
 
     // What each salesperson's group must show, from the rows themselves.
     std::map<QString, std::pair<double, int>> expected;
@@ -66,7 +70,6 @@ TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) 
         SCOPED_TRACE(key.toStdString());
         EXPECT_LT(previous, key) << "groups in ascending order";
         previous = key;
-        EXPECT_FALSE(form->cxGrid1->isGroupExpanded(g));
         ASSERT_TRUE(expected.count(key));
         EXPECT_NEAR(form->cxGrid1->groupFooterValue(g, "TUTAR").value_or(-1), expected[key].first, 0.005);
         EXPECT_EQ(form->cxGrid1->groupFooterValue(g, "TARIH").value_or(-1), expected[key].second);
@@ -79,6 +82,7 @@ TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) 
     EXPECT_EQ(form->siparis.field(std::size_t(form->siparis.fieldIndex("TUTAR"))).displayFormat, "#,###,##0.00");
 
     // The same period again gives the same rows, not twice as many.
+    form->cxGrid1->expandAll();
     form->Button1->click();
     EXPECT_EQ(form->siparis.rowCount(), rows);
     EXPECT_EQ(form->cxGrid1->groupCount(), int(expected.size()));
@@ -143,6 +147,7 @@ TEST_F(Reports, AnUnreachableServerKeepsThePreviousReport) {
         auto dead = std::make_unique<ScriptedServer>();
         dead->connect(*form->bag);
     }
+    form->cxGrid1->expandAll();
     form->Button1->click();
     EXPECT_EQ(form->siparis.rowCount(), rows);
     EXPECT_FALSE(fake->plainBoxes.isEmpty()) << "the retry shows its attempts";

@@ -150,7 +150,7 @@ TEST_F(StaffWindow, ARepresentativePicksACustomerAtLoginAndSeesTheirPricesThenSw
     EXPECT_EQ(form->pageCaption("sstoklistesi"), "0=Stok Listesi");
     EXPECT_EQ(form->sPageControl1->currentWidget(), form->sstoklistesi);
     EXPECT_EQ(form->araedit->selectedText(), form->araedit->text());
-    EXPECT_TRUE(form->araedit->hasFocus());
+    EXPECT_EQ(form->focusWidget(), form->araedit);
     EXPECT_TRUE(fake->exits.empty());
 }
 
