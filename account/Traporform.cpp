@@ -174,6 +174,13 @@ bool Traporform::report(bool orders) {
     session::SayiBicimiAyarla(table);
     if (!orders) table.first();
     table.enableControls();
+    // Widths follow the content, amounts wide enough for their totals.
+    grid::DataGrid* view = orders ? cxGrid1 : cxGrid2;
+    view->bestFit();
+    for (const char* f : {"TUTAR", "NETTUTAR", "VERGI", "TLVERGI", "MIKTAR"}) {
+        const QString field = QString::fromLatin1(f);
+        if (view->hasColumn(field) && view->columnWidth(field) < 130) view->setColumnWidth(field, 130);
+    }
     if (orders) cxGrid1->collapseAll();
     return true;
 }
