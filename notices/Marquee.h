@@ -64,7 +64,7 @@ private:
 
     std::vector<Item> items_;
     int spacing_ = 5;
-    int step_ = 2;
+    int step_ = 3;
     int intervalMs_ = 30;
     int offset_ = 0;  // how far the content has moved in from the right edge
     bool active_ = false;

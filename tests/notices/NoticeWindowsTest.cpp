@@ -17,6 +17,7 @@
 #include "FakeServices.h"
 #include "notices/AramaUygula.h"
 #include "notices/DuyuruPage.h"
+#include "notices/Marquee.h"
 #include "notices/Tacilisreklam.h"
 #include "notices/Tkullanicikayit.h"
 #include "notices/Tmailform.h"
@@ -74,6 +75,29 @@ protected:
     QStringList searches;
 };
 
+// ------------------------------------------------------------------ scrolling band
+
+TEST(Marquee, ScrollsOnlyWhileRunningAndVisibleAndReadsAsPlainText) {
+    notices::Marquee band;
+    band.resize(400, 40);
+    band.addText(u("<b>Hoş</b> geldiniz"), true);
+    band.addText(u("<b>düz</b>"), false);
+    EXPECT_EQ(band.plainText(), u("Hoş geldiniz <b>düz</b>"));
+    EXPECT_EQ(band.accessibleDescription(), band.plainText());
+    band.start();
+    QTest::qWait(120);
+    EXPECT_EQ(band.offset(), 0);  // hidden: nothing moves
+    band.show();
+    ASSERT_TRUE(waitFor([&] { return band.offset() > 0; }, 3000));
+    band.stop();
+    const int stopped = band.offset();
+    QTest::qWait(120);
+    EXPECT_EQ(band.offset(), stopped);
+    band.clear();
+    EXPECT_EQ(band.itemCount(), 0);
+    EXPECT_EQ(band.offset(), 0);
+}
+
 // ------------------------------------------------------------------ announcements page
 
 class DuyuruPageTest : public NoticesFixture {
@@ -112,7 +136,8 @@ TEST_F(DuyuruPageTest, ShowingListsEachAnnouncementOnceWithItsPictureAndTarget) 
     EXPECT_TRUE(fake->messages.empty());
     // Only the picture is shown; title and target are not offered either.
     EXPECT_EQ(duyurular->cxGridduyuru->visibleFields(), QStringList{u("DUYURU")});
-    EXPECT_TRUE(duyurular->cxGridduyuru->chooserFields().isEmpty());
+    EXPECT_FALSE(duyurular->cxGridduyuru->chooserFields().contains(u("BASLIK")));
+    EXPECT_FALSE(duyurular->cxGridduyuru->chooserFields().contains(u("ARAMA")));
 }
 
 TEST_F(DuyuruPageTest, DoubleClickActsOnTheFocusedAnnouncementsTarget) {

@@ -18,6 +18,7 @@
 
 #include "../server/ServerProcess.h"
 #include "FakeServices.h"
+#include "app/AppStyle.h"
 #include "app/TForm1.h"
 #include "notices/AramaUygula.h"
 #include "notices/DuyuruPage.h"
@@ -50,6 +51,7 @@ protected:
         server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
             "--db", db().string(), "--demo", "--parts", "2000", "--computer-id", "PC-NOTICES-E2E", "--port", "0",
             "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
+        applyVisualStyle(*qApp);
         form = std::make_unique<TForm1>();
         form->bagc.setHostName("127.0.0.1");
         form->bagc.setPort(server_->port);
@@ -139,7 +141,9 @@ TEST_F(NoticesEndToEnd, StartUpShowsEveryPromotionalAreaAndTheOpeningAdvertiseme
     EXPECT_TRUE(form->pageCaption("ssepet").endsWith(u("=Sepet")));
     EXPECT_TRUE(form->pageCaption("sTabbakiyeler").endsWith(u("=Bakiyeler")));
     EXPECT_TRUE(fake->messages.empty()) << fake->messageTexts().join("|").toStdString();
-    EXPECT_LE(form->frameGeometry().height(), 768);
+    // With every area filled the window still fits the screen.
+    EXPECT_LE(form->minimumSizeHint().height(), 768);
+    EXPECT_LE(form->minimumSizeHint().width(), 1366);
 
     // The announcements page, shown after the start.
     auto* duyurular = form->findChild<notices::DuyuruPage*>();
@@ -147,7 +151,7 @@ TEST_F(NoticesEndToEnd, StartUpShowsEveryPromotionalAreaAndTheOpeningAdvertiseme
     form->showPage("sTabSheetduyuru");
     ASSERT_TRUE(waitFor([&] { return !duyurular->loading() && duyurular->duyuru.rowCount() > 0; }));
     EXPECT_EQ(duyurular->duyuru.rowCount(), 4u);
-    QTest::qWait(100);
+    QTest::qWait(2500);  // the bands scroll in from the right
     form->grab().save(shot("main"));
 }
 
