@@ -69,6 +69,7 @@ void Tacilisreklam::build() {
     pictureArea->setAlignment(Qt::AlignCenter);
     pictureArea->setFrameShape(QFrame::NoFrame);
     pictureArea->setFocusPolicy(Qt::NoFocus);
+    pictureArea->setAccessibleName(u("Reklam Resmi"));
     cxImage1 = new QLabel;
     cxImage1->setObjectName(QStringLiteral("cxImage1"));
     cxImage1->setAlignment(Qt::AlignCenter);

@@ -529,4 +529,29 @@ TEST_F(RequestTest, AServerFailureWhileSendingReachesTheCaller) {
     EXPECT_TRUE(fake->messages.empty());
 }
 
+// ------------------------------------------------------------------ all windows
+
+TEST_F(NoticesFixture, EveryReachableControlHasAnAccessibleNameAndTheWindowsFitTheScreen) {
+    server.cari = notices_test::demoCari();
+    server.reklamlar = {ekran(1, "Reklam", "", toHex(picture(60, 40, "JPEG")))};
+    notices::Tmailform mail(&host, bagc, sbilgi);
+    notices::Tkullanicikayit request(&host, bagc, sbilgi);
+    notices::Tacilisreklam reklam(&host, bagc, sbilgi);
+    ASSERT_TRUE(waitFor([&] { return !reklam.loading(); }));
+    for (QDialog* d : std::initializer_list<QDialog*>{&mail, &request, &reklam}) {
+        d->show();
+        EXPECT_LE(d->frameGeometry().width(), 1366) << d->objectName().toStdString();
+        EXPECT_LE(d->frameGeometry().height(), 768) << d->objectName().toStdString();
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+            EXPECT_FALSE(w->accessibleName().isEmpty())
+                << d->objectName().toStdString() << ": " << w->metaObject()->className() << " "
+                << w->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(mail.size(), QSize(671, 451));
+    EXPECT_EQ(request.size(), QSize(705, 514));
+    EXPECT_EQ(reklam.size(), QSize(606, 480));
+}
+
 }  // namespace
