@@ -25,6 +25,13 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+// The label's text, also as its accessible description: the name says what it is, the
+// description what it reads now.
+void setValue(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
 bool isModifierOnly(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
            key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_unknown ||
@@ -181,11 +188,11 @@ void Tacilisreklam::showResult(const Reklam& r) {
     if (r.adet) adet = *r.adet;
     if (r.arama) arama = *r.arama;
     if (!r.baslik) return;
-    Label1->setText(*r.baslik);
+    setValue(Label1, *r.baslik);
     // The picture shown always belongs to the target a click acts on: none when it is missing.
     picture_ = r.resim;
     applyZoom();
-    Label2->setText(konumMetni(sirasi, adet));
+    setValue(Label2, konumMetni(sirasi, adet));
 }
 
 void Tacilisreklam::applyZoom() {
@@ -205,14 +212,14 @@ void Tacilisreklam::Button1Click() {
     if (loading_ || sirasi == 1) return;
     --sirasi;
     REsimGoster(sirasi);
-    Label2->setText(konumMetni(sirasi, adet));
+    setValue(Label2, konumMetni(sirasi, adet));
 }
 
 void Tacilisreklam::Button2Click() {
     if (loading_ || sirasi >= adet) return;
     ++sirasi;
     REsimGoster(sirasi);
-    Label2->setText(konumMetni(sirasi, adet));
+    setValue(Label2, konumMetni(sirasi, adet));
 }
 
 void Tacilisreklam::Button1xxxClick() { reject(); }

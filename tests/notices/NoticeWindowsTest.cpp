@@ -216,7 +216,9 @@ TEST_F(ReklamTest, OneAdvertisementReadsOneOfOneAndPagingDoesNothing) {
     server.reklamlar = {ekran(5, "Bahar Kampanyası", "#KAMPANYA#", toHex(picture(600, 400, "JPEG")))};
     auto w = open();
     EXPECT_EQ(w->Label2->text(), u("1 / 1"));
+    EXPECT_EQ(w->Label2->accessibleDescription(), u("1 / 1"));  // what a screen reader reads
     EXPECT_EQ(w->Label1->text(), u("Bahar Kampanyası"));
+    EXPECT_EQ(w->Label1->accessibleDescription(), u("Bahar Kampanyası"));
     EXPECT_FALSE(w->cxImage1->pixmap().isNull());
     EXPECT_EQ(w->arama, u("#KAMPANYA#"));
     EXPECT_EQ(positionsAsked(), std::vector<int>{0});  // position 1 is asked as 0
