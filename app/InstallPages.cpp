@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 #include "cart/InstallCartPage.h"
+#include "cart/InstallOrderPages.h"
+#include "catalogue/ProductListPage.h"
 #include "catalogue/StockListPage.h"
 #include "notices/InstallNotices.h"
 
@@ -7,5 +9,8 @@
 void TForm1::installPages() {
     catalogue::installStockList(context);
     cart::installCartPage(context);
+    cart::installOrderPages(context);
+    catalogue::installNewProductsPage(context);
+    catalogue::installCampaignProductsPage(context);
     notices::installNotices(context);
 }
