@@ -1,12 +1,12 @@
 #pragma once
-// How the catalogue's dialogs are run modally. Production runs QDialog::exec(); tests install
+// How the windows' dialogs are run modally. Production runs QDialog::exec(); tests install
 // a runner that drives the dialog and returns its result, so no real modal loop is entered.
 
 #include <functional>
 
 class QDialog;
 
-namespace catalogue {
+namespace session {
 
 using ModalRunner = std::function<int(QDialog&)>;
 
@@ -28,4 +28,4 @@ private:
     ModalRunner previous_;
 };
 
-}  // namespace catalogue
+}  // namespace session
