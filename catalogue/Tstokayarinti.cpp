@@ -109,9 +109,8 @@ void Tstokayarinti::build() {
     int r = 0;
     for (const auto& [caption, value] : rows) {
         auto* c = captionLabel(QString::fromUtf8(caption), 11, header);
-        c->setBuddy(value);
+        // No buddy: a screen reader reads the value itself, described by its caption.
         value->setAccessibleDescription(QString::fromUtf8(caption).chopped(1));
-        value->setAccessibleName(QString::fromUtf8(caption).chopped(1));
         hg->addWidget(c, r, 0);
         hg->addWidget(value, r, 1);
         ++r;

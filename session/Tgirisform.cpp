@@ -147,11 +147,8 @@ Tgirisform::Tgirisform(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(Button2);
     root->addLayout(buttons);
 
-    // "Giriş", "Vazgeç", "Beni hatırla", user name, password, and round again.
-    const QList<QWidget*> order{Button1, Button2, benihatirla, adi, sifre};
-    for (QWidget* w : order) w->setFocusPolicy(Qt::StrongFocus);
-    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
-    setTabOrder(sifre, Button1);
+    // "Giriş", "Vazgeç", "Beni hatırla", user name, password, and round again (focusNextPrevChild).
+    for (QWidget* w : tabOrder()) w->setFocusPolicy(Qt::StrongFocus);
 
     adi->installEventFilter(this);
     sifre->installEventFilter(this);
@@ -183,6 +180,23 @@ void Tgirisform::keyPressEvent(QKeyEvent* event) {
     // Esc does not close the login; "Vazgeç" or the window's close button does.
     if (event->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(event);
+}
+
+QList<QWidget*> Tgirisform::tabOrder() const { return {Button1, Button2, benihatirla, adi, sifre}; }
+
+bool Tgirisform::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = tabOrder();
+    const qsizetype at = order.indexOf(focusWidget());
+    if (at < 0) return QDialog::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        QWidget* w = order[(at + (next ? step : n - step)) % n];
+        if (w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 bool Tgirisform::eventFilter(QObject* watched, QEvent* event) {

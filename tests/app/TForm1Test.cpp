@@ -175,6 +175,11 @@ TEST(TForm1, EveryReachableControlHasAnAccessibleName) {
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (w->focusPolicy() == Qt::NoFocus || qobject_cast<QTabBar*>(w)) continue;
         if (w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        // A label showing a value is read by its text, with what it is as its description.
+        if (auto* value = qobject_cast<QLabel*>(w)) {
+            EXPECT_FALSE(value->accessibleDescription().isEmpty()) << value->objectName().toStdString();
+            continue;
+        }
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
                                                     << w->objectName().toStdString();
     }

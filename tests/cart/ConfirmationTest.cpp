@@ -59,6 +59,11 @@ TEST_F(ConfirmationTest, EveryReachableControlHasAnAccessibleName) {
     for (QWidget* c : w->findChildren<QWidget*>()) {
         if (c->focusPolicy() == Qt::NoFocus || c->objectName().startsWith("qt_")) continue;
         if (qobject_cast<QComboBox*>(c->parentWidget())) continue;  // the list's own parts
+        // A label showing a value is read by its text, with what it is as its description.
+        if (auto* value = qobject_cast<QLabel*>(c)) {
+            EXPECT_FALSE(value->accessibleDescription().isEmpty()) << value->objectName().toStdString();
+            continue;
+        }
         EXPECT_FALSE(c->accessibleName().isEmpty()) << c->metaObject()->className() << " "
                                                     << c->objectName().toStdString();
     }

@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <QApplication>
