@@ -148,7 +148,10 @@ Tgirisform::Tgirisform(QWidget* parent) : QDialog(parent) {
     root->addLayout(buttons);
 
     // "Giriş", "Vazgeç", "Beni hatırla", user name, password, and round again (focusNextPrevChild).
-    for (QWidget* w : tabOrder()) w->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* w : tabOrder()) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        if (w != adi && w != sifre) w->installEventFilter(this);
+    }
 
     adi->installEventFilter(this);
     sifre->installEventFilter(this);
@@ -191,7 +194,7 @@ bool Tgirisform::focusNextPrevChild(bool next) {
     const qsizetype n = order.size();
     for (qsizetype step = 1; step < n; ++step) {
         QWidget* w = order[(at + (next ? step : n - step)) % n];
-        if (w->isVisible() && w->isEnabled()) {
+        if (w->isVisibleTo(this) && w->isEnabled()) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
@@ -202,6 +205,9 @@ bool Tgirisform::focusNextPrevChild(bool next) {
 bool Tgirisform::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         if (watched == adi) adiKeyDown(key);
         else if (watched == sifre) sifreKeyDown(key);
         if (key->isAccepted() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) return true;
