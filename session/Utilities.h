@@ -12,6 +12,7 @@
 #include "data/MemTable.h"
 #include "data/NumberFormat.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 namespace session {
 
@@ -43,6 +44,9 @@ QString BelgelerKlasoru();
 
 // Display format "#,###,##0.00" on every floating-point field. Call after every load.
 void SayiBicimiAyarla(data::MemTable& table);
+
+// The separators of a Qt locale for the mask formatter (one home: platform/Text.h).
+using platform::numberLocaleOf;
 
 // x rounded to two decimals, halves away from zero on the stored value: the program's one
 // rounding (data::roundTwo) under the name the windows use.
