@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -10,13 +13,33 @@
 
 QFont pixelFont(const char* family, int pixels, bool bold) {
     QFont f;
-    f.setFamilies({QString::fromLatin1(family), QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QString::fromLatin1(family), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
 }
 
+void installFontStandIns() {
+    for (const char* windowsFamily : {"Arial", "Tahoma"})
+        QFont::insertSubstitutions(QString::fromLatin1(windowsFamily),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+bool loadTurkishTranslations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder)) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}
+
 void applyVisualStyle(QApplication& app) {
+    installFontStandIns();
+    loadTurkishTranslations(app);
     app.setStyle(new TabBadgeStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     QPalette pal;

@@ -13,6 +13,8 @@
 #include "platform/MessageDialog.h"
 #include "session/Endpoints.h"
 #include "session/Utilities.h"
+#include "platform/Text.h"
+#include "platform/WindowFit.h"
 
 // The pictures live in this static library; make sure they are linked in.
 static void initPictures() { Q_INIT_RESOURCE(pictures); }
@@ -38,7 +40,7 @@ const PageInfo kPages[] = {
     {"ss", "Sanal Pos", ":/pictures/tab_pos.png"},
 };
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+using platform::u;
 
 QLabel* captionLabel(const char* text, QWidget* parent) {
     auto* l = new QLabel(u(text), parent);
@@ -62,7 +64,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // Typed letters become upper case the Turkish way (i -> İ), keeping the cursor.
 void makeUpperCase(QLineEdit* edit) {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(text);
+        const QString upper = platform::upperCase(text);
         if (upper == text) return;
         const int cursor = edit->cursorPosition();
         edit->setText(upper);
@@ -88,6 +90,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     buildMenu();
     resize(1350, 652);
+    platform::keepOnScreen(this);
     araedit->setFocus();
     fillContext();
     setFocusProxy(araedit);
@@ -120,6 +123,9 @@ void TForm1::buildHeader(QVBoxLayout* root) {
     kullanicilbl = valueLabel("kullanicilbl", info);
     cariadilbl = valueLabel("cariadilbl", info);
     saticilbl = valueLabel("saticilbl", info);
+    platform::makeValueLabel(kullanicilbl, u("Kullanıcı"));
+    platform::makeValueLabel(cariadilbl, u("Firma"));
+    platform::makeValueLabel(saticilbl, u("Temsilci"));
     grid->addWidget(captionLabel("Kullanıcı: ", info), 0, 0);
     grid->addWidget(kullanicilbl, 0, 1);
     grid->addWidget(captionLabel("Firma: ", info), 1, 0);
@@ -127,14 +133,15 @@ void TForm1::buildHeader(QVBoxLayout* root) {
     grid->addWidget(captionLabel("Temsilci: ", info), 2, 0);
     grid->addWidget(saticilbl, 2, 1);
     grid->setColumnStretch(1, 1);
-    kullanicilbl->setAccessibleName(u("Kullanıcı"));
-    cariadilbl->setAccessibleName(u("Firma"));
-    saticilbl->setAccessibleName(u("Temsilci"));
     row->addWidget(info, 1);
 
     RxGIFAnimator1 = new QLabel(header);
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
-    RxGIFAnimator1->setFixedSize(409, 100);
+    // 409 x 100, narrower when the window is: the header's values never run under it.
+    RxGIFAnimator1->setFixedHeight(100);
+    RxGIFAnimator1->setMaximumWidth(409);
+    RxGIFAnimator1->setMinimumWidth(0);
+    RxGIFAnimator1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     RxGIFAnimator1->setScaledContents(true);
     RxGIFAnimator1->setAccessibleName(QStringLiteral("Banner"));
     row->addWidget(RxGIFAnimator1);
@@ -146,6 +153,7 @@ void TForm1::buildHeader(QVBoxLayout* root) {
     Button3->setIconSize(QSize(48, 48));
     Button3->setPopupMode(QToolButton::MenuButtonPopup);
     Button3->setAccessibleName(u("Menü"));
+    Button3->setFocusPolicy(Qt::StrongFocus);  // "Çıkış" is reached through it by keyboard
     Button3->setToolTip(u("Menü"));
     Button3->setAccessibleDescription(u("Menü"));
     row->addWidget(Button3);
@@ -342,6 +350,8 @@ void TForm1::buildMenu() {
     R1 = add("R1", u("Raporlar"));
     R1->setVisible(false);
     Button3->setMenu(Genelmenu);
+    // Space or Enter on the focused button opens the menu, so "Çıkış" is reached without a mouse.
+    connect(Button3, &QToolButton::clicked, Button3, &QToolButton::showMenu);
     connect(websitesi1, &QAction::triggered, this, &TForm1::websitesi1Click);
     connect(G1, &QAction::triggered, this, &TForm1::G1Click);
 }

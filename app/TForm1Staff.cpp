@@ -12,7 +12,7 @@ void TForm1::CariDegistir() {
     // A failed cart reload is reported after the window has left the previous customer's list.
     std::exception_ptr cartError;
     try {
-        if (context.SepetAl) context.SepetAl(false);
+        if (context.SepetAl) context.SepetAl();
     } catch (...) {
         cartError = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "app/TabDrawing.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -20,6 +21,25 @@ TSonuc parseTabCaption(const QString& caption) {
 }
 
 QString tabCaption(int count, const QString& title) { return QString::number(count) + QLatin1Char('=') + title; }
+
+TabTextLayout tabTextLayout(const QRect& textRect, const QFontMetrics& fm, const QString& title,
+                            const QString& badge) {
+    const QRect badgeArea = textRect.adjusted(2, -3, -2, 3);
+    TabTextLayout out;
+    out.badge = fm.boundingRect(badgeArea, Qt::AlignRight | Qt::AlignTop, badge);
+    const auto fits = [&](const QRect& r) {
+        const QRect needed = fm.boundingRect(r, Qt::AlignCenter | Qt::TextWordWrap, title);
+        return r.contains(needed);
+    };
+    QRect below = textRect;
+    below.setTop(out.badge.bottom() + 1);
+    QRect beside = textRect;
+    beside.setRight(out.badge.left() - 2);
+    if (fits(below)) out.title = below;
+    else if (fits(beside)) out.title = beside;
+    else out.title = below.height() >= beside.height() * below.width() / std::max(1, beside.width()) ? below : beside;
+    return out;
+}
 
 namespace {
 
@@ -117,20 +137,16 @@ void TabBadgeStyle::drawControl(ControlElement element, const QStyleOption* opti
                         (tab->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled);
         area.setLeft(iconRect.right() + 1);
     }
-    QRect textRect = area.adjusted(0, 5, 0, -5);
-    painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);
+    const QRect textRect = area.adjusted(0, 5, 0, -5);
     if (parsed.sayi > 0) {
+        // Red count at the top right, the title below it: neither covers the other.
         const QString badge = QStringLiteral("(%1)").arg(parsed.sayi);
-        const QRect badgeArea = textRect.adjusted(2, -3, -2, 3);
-        const QFontMetrics fm(painter->font());
-        QRect badgeRect = fm.boundingRect(badgeArea, Qt::AlignRight | Qt::AlignTop, badge);
-        // A light plate under the count keeps the red readable on dark tabs.
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(255, 255, 255, 230));
-        painter->drawRoundedRect(badgeRect.adjusted(-2, 0, 1, 0), 3, 3);
+        const TabTextLayout layout = tabTextLayout(textRect, QFontMetrics(painter->font()), parsed.baslik, badge);
+        painter->drawText(layout.title, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);
         painter->setPen(badgeColor());
-        painter->drawText(badgeArea, Qt::AlignRight | Qt::AlignTop, badge);
+        painter->drawText(layout.badge, Qt::AlignRight | Qt::AlignTop, badge);
+    } else {
+        painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);
     }
     painter->restore();
 }

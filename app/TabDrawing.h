@@ -2,7 +2,9 @@
 // Page tab captions with count badges. A caption is a plain title or "<count>=<title>"; the tab
 // shows the title and, for a count above 0, "(count)" in red at its top right.
 
+#include <QFontMetrics>
 #include <QProxyStyle>
+#include <QRect>
 #include <QString>
 
 // A tab caption split into its count and title.
@@ -19,6 +21,16 @@ TSonuc parseTabCaption(const QString& caption);
 QString tabCaption(int count, const QString& title);
 
 inline constexpr int kTabTitleMaxLength = 100;
+
+// Where a top or bottom tab draws its title and its count badge inside the text rectangle: the
+// badge right-aligned at the top, the title centred below it (or, when the wrapped title needs
+// the full height, beside it), so the two never overlap.
+struct TabTextLayout {
+    QRect title;
+    QRect badge;
+};
+TabTextLayout tabTextLayout(const QRect& textRect, const QFontMetrics& fm, const QString& title,
+                            const QString& badge);
 
 // The program's tab drawing: tab shapes in the window's colours, the title centred with word
 // wrap and the count badge. Installed as the application style, it draws every tab bar.

@@ -4,9 +4,10 @@
 
 #include "app/AppStyle.h"
 #include "app/TForm1.h"
+#include "session/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    session::Application app(argc, argv);
     // Numbers for files and the wire use the C conventions; user-visible ones are formatted
     // explicitly with the user's locale.
     std::setlocale(LC_NUMERIC, "C");

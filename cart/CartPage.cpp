@@ -18,7 +18,7 @@
 #include "session/Guarded.h"
 #include "cart/OverdueWarning.h"
 #include "cart/TONAYSIP.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/ResimYukle.h"
 #include "catalogue/Tstokayarinti.h"
 #include "grid/DataGrid.h"
@@ -26,7 +26,9 @@
 #include "remote/ServerMethods.h"
 #include "session/MainContext.h"
 #include "session/PageLoad.h"
+#include "session/RemoteCall.h"
 #include "session/Utilities.h"
+#include "platform/Text.h"
 #include "records/Records.h"
 
 namespace cart {
@@ -40,30 +42,12 @@ namespace {
 
 void inform(const QString& text) { session::MesajGoster(text, MsgKind::Information, platform::kOk, MsgButton::OK); }
 
+// A question before data is destroyed: "Hayır" has the focus and answers Enter.
 bool ask(const QString& text) {
-    return session::MesajGoster(text, MsgKind::Confirmation, platform::kYesNo, MsgButton::No) == platform::mrYes;
+    return session::MesajGoster(text, MsgKind::Confirmation, platform::kYesNo, MsgButton::No, MsgButton::No) ==
+           platform::mrYes;
 }
 
-std::unique_ptr<TSonucBilgisi> freshCopy(const TSonucBilgisi& s) {
-    auto copy = std::make_unique<TSonucBilgisi>();
-    copy->Kopyala(s);
-    return copy;
-}
-
-// Closes the main connection when a command leaves, also through an error.
-struct ClosesConnection {
-    remote::Connection& connection;
-    ~ClosesConnection() { connection.close(); }
-};
-
-// The line's SEC flag; anything that is not a number counts as not selected.
-int selectionOf(const data::MemTable& t) {
-    try {
-        return static_cast<int>(t.asInteger("SEC"));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 }  // namespace
 
@@ -161,7 +145,7 @@ void CartPage::build(QWidget* page) {
     strip->addWidget(Button5);
     lbluyarbakiye = new QLabel(panelsec);
     lbluyarbakiye->setObjectName(QStringLiteral("lbluyarbakiye"));
-    lbluyarbakiye->setAccessibleName(QStringLiteral("Vade uyarısı"));
+    platform::makeValueLabel(lbluyarbakiye, QStringLiteral("Vade uyarısı"));
     lbluyarbakiye->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lbluyarbakiye->setWordWrap(true);
     QFont warnFont = lbluyarbakiye->font();
@@ -299,15 +283,11 @@ bool CartPage::loading() const { return load_->running(); }
 
 void CartPage::ssepetShow() {
     lbluyarbakiye->clear();
-    SepetAl(true);
+    SepetAlArkaPlanda();
     CariBakiyeUyariBak();
 }
 
-void CartPage::SepetAl(bool background) {
-    if (!background) {
-        loadNow();
-        return;
-    }
+void CartPage::SepetAlArkaPlanda() {
     if (load_->running()) return;  // the running load fills the page anyway
     auto fetch = std::make_shared<Fetch>();
     fetch->generation = tableGeneration_;
@@ -324,16 +304,14 @@ void CartPage::SepetAl(bool background) {
     });
 }
 
-void CartPage::loadNow() {
+void CartPage::SepetAl() {
     auto copy = ctx_.bagc->clone();
-    if (!remote::BaglantiKur(*copy, 1)) return;
-    {
-        remote::TServerMethods1Client proxy(*copy);
+    const bool loaded = session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
         remote::loadTable(*sepet_, proxy.SepetVer2(ctx_.sbilgi->CARINO()));
-    }
+    });
+    if (!loaded) return;
     session::SayiBicimiAyarla(*sepet_);
     ++tableGeneration_;
-    copy->close();
     setCaption();
     SepetToplamHesapla();
 }
@@ -367,10 +345,10 @@ void CartPage::setLocale(const QLocale& locale) {
 
 // --- totals and selection ------------------------------------------------------------------
 
-double CartPage::roundTwo(double x) const { return session::IkiHaneYuvarla(x, locale_); }
+double CartPage::roundTwo(double x) const { return session::IkiHaneYuvarla(x); }
 
 QString CartPage::formatAmount(double x) const {
-    return QString::fromStdString(data::formatNumber(x, data::kAmountFormat, session::numberLocaleOf(locale_)));
+    return QString::fromStdString(data::formatNumber(x, data::kAmountFormat, platform::numberLocaleOf(locale_)));
 }
 
 void CartPage::SepetToplamHesapla() {
@@ -382,17 +360,18 @@ void CartPage::SepetToplamHesapla() {
     geneltoplaml->setText(formatAmount(t.geneltoplam));
 }
 
-bool CartPage::SepetSecimYaz(int sirano, int secim) {
+bool CartPage::SepetSecimYaz(int sirano, int secim, bool* baglantiKurulamadi) {
     auto copy = ctx_.bagc->clone();
-    if (!remote::BaglantiKur(*copy, 1)) return false;
+    bool opened = false;
     try {
-        remote::TServerMethods1Client proxy(*copy);
-        proxy.SepetSecimGuncelle(sirano, secim);
+        opened = session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
+            proxy.SepetSecimGuncelle(sirano, secim);
+        });
     } catch (...) {
         return false;  // not reported; the next load shows the server's flag
     }
-    copy->close();
-    return true;
+    if (baglantiKurulamadi) *baglantiKurulamadi = !opened;
+    return opened;
 }
 
 void CartPage::setAllSelections(int secim) {
@@ -414,7 +393,11 @@ void CartPage::setAllSelections(int secim) {
             sepet_->edit();
             sepet_->setValue("SEC", data::Cell{std::int64_t{secim}});
             sepet_->post();
-            SepetSecimYaz(sirano, secim);
+            // One retry sequence per user action: when the server cannot be reached, the
+            // remaining lines are left as they are instead of retrying once per line.
+            bool baglantiKurulamadi = false;
+            SepetSecimYaz(sirano, secim, &baglantiKurulamadi);
+            if (baglantiKurulamadi) break;
         }
     }
     SepetToplamHesapla();
@@ -428,7 +411,7 @@ void CartPage::Button4Click() { setAllSelections(1); }
 void CartPage::Button5Click() { setAllSelections(0); }
 
 void CartPage::toggleCurrentLine() {
-    const int secim = selectionOf(*sepet_) == 0 ? 1 : 0;
+    const int secim = session::SatirSecili(sepet_->value("SEC")) ? 0 : 1;
     const int sirano = static_cast<int>(sepet_->asInteger("SIRANO"));
     sepet_->edit();
     sepet_->setValue("SEC", data::Cell{std::int64_t{secim}});
@@ -490,14 +473,12 @@ void CartPage::SepetSatirDegistir(int sirano) {
 }
 
 void CartPage::SepetSatirGuncelle(const SepetSatiri& line, double miktar, double fiyat) {
-    auto copy = freshCopy(*ctx_.sbilgi);
-    remote::Connection& bagc = *ctx_.bagc;
-    if (!remote::BaglantiKur(bagc, 1)) return;
-    ClosesConnection closes{bagc};
-    remote::TServerMethods1Client proxy(bagc);
-    const int result = proxy.SepetGuncelle2(std::move(copy), ctx_.sbilgi->CARINO(), 0, line.barkod, line.stokadi,
-                                            miktar, line.kdv, fiyat, line.indirim[0], ctx_.sbilgi->Sirano(),
-                                            line.sirano, line.indirim[1], line.indirim[2], line.indirim[3]);
+    int result = 0;
+    session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        result = proxy.SepetGuncelle2(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), 0, line.barkod,
+                                      line.stokadi, miktar, line.kdv, fiyat, line.indirim[0], ctx_.sbilgi->Sirano(),
+                                      line.sirano, line.indirim[1], line.indirim[2], line.indirim[3]);
+    });
     if (result == 1) SepetAl();
 }
 
@@ -517,13 +498,10 @@ void CartPage::SatrSil1Click() {
     const QString aciklama =
         satirAciklamasi(displayText(*sepet_, "BARKOD", plain), displayText(*sepet_, "STOKADI", plain));
     if (!ask(QStringLiteral("Satırı silmek istiyor musunuz "))) return;
-    remote::Connection& bagc = *ctx_.bagc;
-    if (!remote::BaglantiKur(bagc, 1)) return;
-    {
-        ClosesConnection closes{bagc};
-        remote::TServerMethods1Client proxy(bagc);
-        proxy.SepetSatirSil(freshCopy(*ctx_.sbilgi), sirano, aciklama);
-    }
+    const bool sent = session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        proxy.SepetSatirSil(session::sessionCopy(ctx_.sbilgi), sirano, aciklama);
+    });
+    if (!sent) return;
     SepetAl();
     inform(QStringLiteral("Satır silindi !"));
 }
@@ -532,14 +510,10 @@ void CartPage::HepsiniSil1Click() {
     if (loading()) return;
     if (!session::TabloDoluMu(*sepet_)) return;
     if (!ask(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "))) return;
-    auto copy = freshCopy(*ctx_.sbilgi);
-    remote::Connection& bagc = *ctx_.bagc;
-    if (!remote::BaglantiKur(bagc, 1)) return;
-    {
-        ClosesConnection closes{bagc};
-        remote::TServerMethods1Client proxy(bagc);
-        proxy.SepetHepsiniSil(std::move(copy));
-    }
+    const bool sent = session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        proxy.SepetHepsiniSil(session::sessionCopy(ctx_.sbilgi));
+    });
+    if (!sent) return;
     inform(QStringLiteral("Sepet Silindi !"));
     SepetAl();
 }
@@ -557,7 +531,7 @@ void CartPage::Button1Click() {
     std::unique_ptr<TONAYSIP> onay(
         TONAYSIP::Ac(ctx_.window, *ctx_.bagc, lbluyarbakiye->text(), *ctx_.sbilgi, geneltoplaml->text()));
     onay->Label3->setText(lbluyarbakiye->text());
-    if (catalogue::execModal(*onay) != QDialog::Accepted) return;
+    if (session::execModal(*onay) != QDialog::Accepted) return;
     if (SiparisGonder(onay->KN, onay->kt, onay->aciklamagir->toPlainText(), onay->td)) {
         inform(QStringLiteral("Siparişiniz Gönderildi !"));
         SepetAl();
@@ -568,12 +542,12 @@ void CartPage::Button1Click() {
 }
 
 bool CartPage::SiparisGonder(int kn, int kt, const QString& aciklama, int td) {
-    auto copy = freshCopy(*ctx_.sbilgi);
-    remote::Connection& bagc = *ctx_.bagc;
-    if (!remote::BaglantiKur(bagc, 1)) return false;
-    ClosesConnection closes{bagc};
-    remote::TServerMethods1Client proxy(bagc);
-    return proxy.SiparisKaydet(std::move(copy), ctx_.sbilgi->CARINO(), td, kt, aciklama, ctx_.sbilgi->Sirano(), kn);
+    bool saved = false;
+    session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        saved = proxy.SiparisKaydet(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), td, kt, aciklama,
+                                    ctx_.sbilgi->Sirano(), kn);
+    });
+    return saved;
 }
 
 // --- overdue warning -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <memory>
 
+#include "cart/CartLine.h"
 #include "cart/CartTotals.h"
 
 class QAction;
@@ -44,11 +45,16 @@ public:
 
     // --- loading, totals, selection ---
     void ssepetShow();
-    // Reloads the cart: in the background as the page's load, or synchronously (then the
-    // totals are recomputed at once). An error of the synchronous fetch propagates.
-    void SepetAl(bool background = false);
+    // Reloads the cart synchronously and recomputes the totals. A connection that cannot be
+    // opened leaves the cart as it was (the retry boxes have said so); an error of the fetch
+    // propagates to the caller's handler.
+    void SepetAl();
+    // The page's own load: the fetch in the background, the table replaced on completion.
+    void SepetAlArkaPlanda();
     void SepetToplamHesapla();
-    bool SepetSecimYaz(int sirano, int secim);
+    // Tells the server the line's flag. False on any failure (not reported; the next load shows
+    // the server's flag); *baglantiKurulamadi says whether the connection could not be opened.
+    bool SepetSecimYaz(int sirano, int secim, bool* baglantiKurulamadi = nullptr);
     void Button4Click();  // "Hepsini Seç"
     void Button5Click();  // "Seçimleri Kaldır"
     void Button2Click();  // "Excel Kaydet"
@@ -109,7 +115,6 @@ private:
     void build(QWidget* page);
     void declareColumns();
     void finishLoad(bool failed);
-    void loadNow();
     void setCaption();
     void setAllSelections(int secim);
     bool focusedLineCurrent(int& sirano);

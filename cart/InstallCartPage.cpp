@@ -14,8 +14,8 @@ CartPage* installCartPage(session::MainContext& ctx) {
     if (!page || !sepet) return nullptr;
     auto* cart = new CartPage(ctx, page, sepet);
     QPointer<CartPage> guard(cart);
-    ctx.SepetAl = [guard](bool background) {
-        if (guard) guard->SepetAl(background);
+    ctx.SepetAl = [guard] {
+        if (guard) guard->SepetAl();
     };
     ctx.openCartLineForStock = [guard](int stokno) { return guard && guard->openLineForStock(stokno); };
     ctx.customerTypeAdapters.push_back([guard](int musteriTipi) {

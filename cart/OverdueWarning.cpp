@@ -6,19 +6,21 @@
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "remote/UiThread.h"
+#include "session/RemoteCall.h"
 
 namespace cart {
 
 QString overdueWarningText(remote::Connection& connection, int carino) {
+    // A background check beside the cart's own load: it opens its connection once and says
+    // nothing when the server cannot be reached, so showing the page raises one retry sequence.
     QString text;
-    if (!remote::BaglantiKur(connection, 0)) return text;
     try {
-        remote::TServerMethods1Client proxy(connection);
-        text = proxy.CariVadeGunGecmismiBul(carino);
+        session::withServerDirect(connection, [&](remote::TServerMethods1Client& proxy) {
+            text = proxy.CariVadeGunGecmismiBul(carino);
+        });
     } catch (...) {
         text.clear();
     }
-    connection.close();
     return text;
 }
 

@@ -14,8 +14,11 @@
 #include "cart/RadioGroup.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
+#include "platform/Text.h"
+#include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "records/Records.h"
+#include "platform/WindowFit.h"
 
 namespace cart {
 
@@ -58,8 +61,8 @@ QString siparisOzeti(const QString& adi, const QString& cariAdi, const QString& 
            QStringLiteral("\r\n") + QStringLiteral("Tutar    : ") + toplam;
 }
 
-TONAYSIP::TONAYSIP(QWidget* owner, remote::Connection& c, TSonucBilgisi& s, const QString& t)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), bagc(c), sbilgi(s), toplam(t) {
+TONAYSIP::TONAYSIP(QWidget* owner, remote::Connection& c)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), bagc(c) {
     build();
 }
 
@@ -68,6 +71,7 @@ void TONAYSIP::build() {
     setWindowTitle(QStringLiteral("Sipariş Onay"));
     setModal(true);
     setFixedSize(894, 526);
+    platform::keepOnScreen(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +104,7 @@ void TONAYSIP::build() {
     kargoLayout->addWidget(kargocombo);
     uyarikargo = new QLabel(kargoGroup);
     uyarikargo->setObjectName(QStringLiteral("uyarikargo"));
+    platform::makeValueLabel(uyarikargo, QStringLiteral("Kargo uyarısı"));
     uyarikargo->setFixedSize(210, 59);
     uyarikargo->setWordWrap(true);
     uyarikargo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -128,7 +133,7 @@ void TONAYSIP::build() {
     Label2->setFont(fixedBold(18));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label2->setAccessibleName(QStringLiteral("Sipariş özeti"));
+    platform::makeValueLabel(Label2, QStringLiteral("Sipariş özeti"));
     auto* summaryBox = new QVBoxLayout;
     summaryBox->setContentsMargins(30, 10, 30, 30);
     summaryBox->addWidget(Label2, 1);
@@ -136,6 +141,7 @@ void TONAYSIP::build() {
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
+    platform::makeValueLabel(Label3, QStringLiteral("Vade uyarısı"));
     Label3->setFont(fixedBold(14));
     Label3->setWordWrap(true);
     QPalette red = Label3->palette();
@@ -178,7 +184,7 @@ void TONAYSIP::build() {
 
 TONAYSIP* TONAYSIP::Ac(QWidget* AOwner, remote::Connection& _c, const QString& mesaj, TSonucBilgisi& _sbilgi,
                        const QString& _toplam) {
-    auto* w = new TONAYSIP(AOwner, _c, _sbilgi, _toplam);
+    auto* w = new TONAYSIP(AOwner, _c);
     try {
         w->Label3->setText(mesaj);
         w->Label2->setText(siparisOzeti(qs(_sbilgi.ADI()), qs(_sbilgi.CariAdi()), _toplam));
@@ -192,32 +198,21 @@ TONAYSIP* TONAYSIP::Ac(QWidget* AOwner, remote::Connection& _c, const QString& m
 
 void TONAYSIP::loadKinds() {
     auto copy = bagc.clone();
-    if (!remote::BaglantiKur(*copy, 1)) return;
-    {
-        remote::TServerMethods1Client proxy(*copy);
+    session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
         fillKinds(*teslimbox, proxy.TeslimVer());
         if (teslimbox->count() > 0) teslimbox->setItemIndex(teslimbox->count() > 1 ? 1 : 0);
-    }
-    {
-        remote::TServerMethods1Client proxy(*copy);
         fillKinds(*boxkargo, proxy.KargoVer());
-    }
-    copy->close();
+    });
 }
 
 void TONAYSIP::boxkargoClick() {
     uyarikargo->clear();
     const int kind = boxkargo->itemIndex();
     if (kind < 0) return;
-    {
-        if (!remote::BaglantiKur(bagc, 1)) return;
-        struct Closer {
-            remote::Connection& c;
-            ~Closer() { c.close(); }
-        } closer{bagc};
-        remote::TServerMethods1Client proxy(bagc);
+    const bool loaded = session::withServer(bagc, 1, [&](remote::TServerMethods1Client& proxy) {
         remote::loadTable(kargo, proxy.KargolarVer(boxkargo->value(kind)));
-    }
+    });
+    if (!loaded) return;
     kargocombo->clear();
     kargocombo->addItem(QStringLiteral(" "));
     if (kargo.hasField("ADI"))

@@ -58,13 +58,11 @@ public:
     data::MemTable kargo{"kargo"};  // companies of the chosen cargo kind: ADI, SIRANO, UYARI
 
 private:
-    TONAYSIP(QWidget* owner, remote::Connection& c, TSonucBilgisi& sbilgi, const QString& toplam);
+    TONAYSIP(QWidget* owner, remote::Connection& c);
     void build();
     void loadKinds();
 
     remote::Connection& bagc;
-    TSonucBilgisi& sbilgi;
-    QString toplam;
 };
 
 }  // namespace cart

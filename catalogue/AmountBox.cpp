@@ -4,18 +4,9 @@
 
 #include "catalogue/Pricing.h"
 #include "data/NumberFormat.h"
+#include "platform/Text.h"
 
 namespace catalogue {
-
-namespace {
-data::NumberLocale separators() {
-    const QLocale l;
-    data::NumberLocale n;
-    n.decimalSeparator = QString(l.decimalPoint()).toStdString();
-    n.groupSeparator = QString(l.groupSeparator()).toStdString();
-    return n;
-}
-}  // namespace
 
 AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -29,16 +20,16 @@ double AmountBox::value() const {
     if (t.endsWith(QLocale().decimalPoint())) t.chop(QLocale().decimalPoint().size());
     if (t.isEmpty()) return 0;
     double v = 0;
-    if (!data::parseNumber(t.toStdString(), separators(), v)) return 0;
-    return Yuvarla2(v);
+    if (!data::parseNumber(t.toStdString(), platform::numberLocaleOf(QLocale()), v)) return 0;
+    return data::roundTwo(v);
 }
 
 void AmountBox::setValue(double v) {
-    const double rounded = Yuvarla2(v);
+    const double rounded = data::roundTwo(v);
     if (rounded == 0)
         setText(QString());
     else
-        setText(QString::fromStdString(data::formatNumber(rounded, data::kAmountFormat, separators())));
+        setText(QString::fromStdString(data::formatNumber(rounded, data::kAmountFormat, platform::numberLocaleOf(QLocale()))));
 }
 
 void AmountBox::setEditable(bool editable) {

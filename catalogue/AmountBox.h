@@ -1,6 +1,6 @@
 #pragma once
 // A number box that holds an amount with two decimals: a value put in is stored rounded by
-// Yuvarla2, 0 shows as an empty box and an empty box counts as 0. The value is shown with
+// data::roundTwo, 0 shows as an empty box and an empty box counts as 0. The value is shown with
 // "#,###,##0.00" in the user's locale. Read-only unless made editable.
 
 #include <QLineEdit>

@@ -7,50 +7,26 @@
 
 namespace catalogue {
 
-namespace {
-
-data::NumberLocale separatorsOf(const QLocale& locale) {
-    data::NumberLocale n;
-    n.decimalSeparator = QString(locale.decimalPoint()).toStdString();
-    n.groupSeparator = QString(locale.groupSeparator()).toStdString();
-    return n;
-}
-
-}  // namespace
-
-double Yuvarla2(double x, const QLocale& locale) {
-    const data::NumberLocale n = separatorsOf(locale);
-    std::string text = data::formatNumber(x, data::kRoundingFormat, n);
-    // Drop the thousands separators, then read the text back in the same locale.
-    if (!n.groupSeparator.empty()) {
-        for (auto pos = text.find(n.groupSeparator); pos != std::string::npos; pos = text.find(n.groupSeparator))
-            text.erase(pos, n.groupSeparator.size());
-    }
-    double out = 0;
-    if (!data::parseNumber(text, n, out)) return data::roundHalfAwayFromZero(x, 2);
-    return out;
-}
-
-IndirimSonucu IndirimHesapla(double P, const Indirimler& d, double miktar, const QLocale& locale) {
+IndirimSonucu IndirimHesapla(double P, const Indirimler& d, double miktar) {
     double g = P;
     for (double rate : d)
         if (rate > 0) g = g - g * rate / 100;
     IndirimSonucu r;
     r.indirimTutari = P - g;
-    r.netTutar = Yuvarla2(g, locale);
+    r.netTutar = data::roundTwo(g);
     if (miktar == 0 || !std::isfinite(r.netTutar / miktar))
         r.netBirimFiyat = 0;
     else
-        r.netBirimFiyat = Yuvarla2(r.netTutar / miktar, locale);
+        r.netBirimFiyat = data::roundTwo(r.netTutar / miktar);
     return r;
 }
 
-Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v, const QLocale& locale) {
-    const IndirimSonucu s = IndirimHesapla(F * q, d, q, locale);
+Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v) {
+    const IndirimSonucu s = IndirimHesapla(F * q, d, q);
     Tutarlar t;
-    t.indtutar = Yuvarla2(s.indirimTutari, locale);
-    t.kdvdahiltutar = Yuvarla2(s.netBirimFiyat * (v / 100 + 1), locale);
-    t.geneltutar = Yuvarla2(t.kdvdahiltutar * q, locale);
+    t.indtutar = data::roundTwo(s.indirimTutari);
+    t.kdvdahiltutar = data::roundTwo(s.netBirimFiyat * (v / 100 + 1));
+    t.geneltutar = data::roundTwo(t.kdvdahiltutar * q);
     return t;
 }
 
@@ -58,8 +34,8 @@ bool IndirimVarmi(const Indirimler& d) {
     return d[0] + d[1] + d[2] + d[3] > 1;
 }
 
-double KdvCikar(double fiyat, const QLocale& locale) {
-    return Yuvarla2(fiyat / 1.18, locale);
+double KdvCikar(double fiyat) {
+    return data::roundTwo(fiyat / 1.18);
 }
 
 std::optional<long long> tamSayiOku(const QString& text) {

@@ -3,7 +3,6 @@
 // discounts, the VAT-inclusive unit price and total, and the quantity box's reading rules.
 // Plain functions, so the dialog and the cart line change compute the same way.
 
-#include <QLocale>
 #include <QString>
 #include <array>
 #include <optional>
@@ -12,18 +11,16 @@ namespace catalogue {
 
 using Indirimler = std::array<double, 4>;  // discount rates in percent, applied in order
 
-// x rounded to two decimals by formatting with "#,###,##.00" in the locale and reading the
-// text back: halves away from zero on the stored value (0.125 -> 0.13, 32.805 -> 32.80).
-double Yuvarla2(double x, const QLocale& locale = QLocale());
+// Amounts are rounded with data::roundTwo (halves away from zero on the stored value).
 
 struct IndirimSonucu {
     double indirimTutari = 0;  // P - g, not rounded
-    double netTutar = 0;       // Yuvarla2(g)
-    double netBirimFiyat = 0;  // Yuvarla2(netTutar / miktar); 0 for a zero quantity
+    double netTutar = 0;       // roundTwo(g)
+    double netBirimFiyat = 0;  // roundTwo(netTutar / miktar); 0 for a zero quantity
 };
 
 // Cascaded discounts on the gross amount P; rates of 0 or less are skipped.
-IndirimSonucu IndirimHesapla(double P, const Indirimler& d, double miktar, const QLocale& locale = QLocale());
+IndirimSonucu IndirimHesapla(double P, const Indirimler& d, double miktar);
 
 struct Tutarlar {
     double indtutar = 0;       // discount over the whole quantity
@@ -33,13 +30,13 @@ struct Tutarlar {
 
 // The dialog's recalculation from unit price F, quantity q, rates d and VAT rate v (percent).
 // The unit price is rounded before it is multiplied by the quantity.
-Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v, const QLocale& locale = QLocale());
+Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v);
 
 // Whether the discount row is shown: the rates add up to more than 1.
 bool IndirimVarmi(const Indirimler& d);
 
 // F4: a price including 18 % VAT turned into the net price (whatever the item's rate).
-double KdvCikar(double fiyat, const QLocale& locale = QLocale());
+double KdvCikar(double fiyat);
 
 // Quantity box limits.
 inline constexpr int kAdetEnAz = 1;

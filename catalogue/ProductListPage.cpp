@@ -302,7 +302,7 @@ void sepeteEkleVeyaDegistir(session::MainContext& ctx, Tstokayarinti::Sayfa sayf
     data::MemTable* table = ctx.table ? ctx.table(sayfaTablosu(sayfa)) : nullptr;
     if (!table || !table->locate("STOK_STOKNO", data::Cell(std::int64_t{stokno}))) return;
     data::MemTable* sepet = ctx.table ? ctx.table(QStringLiteral("sepet")) : nullptr;
-    if (sepet && !sepet->active()) sepetiYenile(ctx);
+    if (sepet && !sepet->active() && ctx.SepetAl) ctx.SepetAl();
     if (sepet && sepet->active() && sepet->hasField("STOKNO") &&
         sepet->locate("STOKNO", data::Cell(std::int64_t{stokno}))) {
         // Already in the cart: it is changed there, never added a second time.

@@ -1,5 +1,7 @@
 #include "catalogue/QuantityBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -9,7 +11,48 @@
 
 namespace catalogue {
 
+namespace {
+
+// What screen readers learn of the box: a spin box whose value is the whole number typed and
+// whose range is the quantity range (the generic spin box reports 0 to 0).
+class QuantityBoxAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit QuantityBoxAccessible(QuantityBox* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override {
+        const auto v = tamSayiOku(box()->text());
+        return v ? QVariant(static_cast<qlonglong>(*v)) : QVariant();
+    }
+    void setCurrentValue(const QVariant& value) override { box()->setValue(value.toLongLong()); }
+    QVariant maximumValue() const override { return kAdetEnCok; }
+    QVariant minimumValue() const override { return kAdetEnAz; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QuantityBox* box() const { return static_cast<QuantityBox*>(widget()); }
+};
+
+QAccessibleInterface* quantityBoxAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("catalogue::QuantityBox"))
+        if (auto* box = qobject_cast<QuantityBox*>(object)) return new QuantityBoxAccessible(box);
+    return nullptr;
+}
+
+}  // namespace
+
 QuantityBox::QuantityBox(QWidget* parent) : QAbstractSpinBox(parent) {
+    static const bool registered = [] {
+        QAccessible::installFactory(quantityBoxAccessible);
+        return true;
+    }();
+    (void)registered;
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setKeyboardTracking(true);
     lineEdit()->setText(QStringLiteral("1"));

@@ -10,6 +10,7 @@
 #include "platform/Services.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
+#include "session/RemoteCall.h"
 
 namespace catalogue {
 
@@ -36,20 +37,19 @@ QString hataAciklamasi(const std::exception& e) {
 }
 
 void ResimYukle(remote::Connection& bagc, int stokno, PictureView* target) {
-    if (!remote::BaglantiKur(bagc, 1)) return;
     try {
-        remote::TServerMethods1Client proxy(bagc);
-        std::int64_t boy = 0;
-        const std::string* stream = proxy.ResimVer5(stokno, boy);
-        if (const std::optional<QByteArray> bytes = remote::readStream(stream, boy)) {
-            QImage image;
-            if (!image.loadFromData(*bytes, "JPG")) throw PictureDecodeError();
-            if (target) target->setPicture(image);
-        }
+        session::withServer(bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+            std::int64_t boy = 0;
+            const std::string* stream = proxy.ResimVer5(stokno, boy);
+            if (const std::optional<QByteArray> bytes = remote::readStream(stream, boy)) {
+                QImage image;
+                if (!image.loadFromData(*bytes, "JPG")) throw PictureDecodeError();
+                if (target) target->setPicture(image);
+            }
+        });
     } catch (const std::exception& e) {
         platform::services().showPlainBox(hataAciklamasi(e));
     }
-    bagc.close();
 }
 
 }  // namespace catalogue

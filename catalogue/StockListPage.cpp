@@ -1,6 +1,8 @@
 #include "catalogue/StockListPage.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -15,7 +17,9 @@
 #include "data/MemTable.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
+#include "session/Guarded.h"
 #include "session/MainContext.h"
+#include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "records/Records.h"
 
@@ -23,6 +27,7 @@ namespace catalogue {
 
 namespace {
 const QString kPage = QStringLiteral("sstoklistesi");
+constexpr int kFiyatBilgisiKenar = 10;  // the price summary's inner margin left and right
 }
 
 StockListPage::StockListPage(session::MainContext& ctx, QWidget* page) : QObject(page), ctx_(ctx), page_(page) {
@@ -75,11 +80,13 @@ StockListPage::StockListPage(session::MainContext& ctx, QWidget* page) : QObject
     popstok->addSeparator();
     StokHareketleri1 = popstok->addAction(QStringLiteral("Stok Hareketleri"));
     StokHareketleri1->setObjectName(QStringLiteral("StokHareketleri1"));
-    connect(S2, &QAction::triggered, this, &StockListPage::S2Click);
-    connect(S3, &QAction::triggered, this, &StockListPage::S3Click);
-    connect(StokHareketleri1, &QAction::triggered, this, &StockListPage::StokHareketleri1Click);
+    connect(S2, &QAction::triggered, this, [this] { session::guarded([this] { S2Click(); }); });
+    connect(S3, &QAction::triggered, this, [this] { session::guarded([this] { S3Click(); }); });
+    connect(StokHareketleri1, &QAction::triggered, this,
+            [this] { session::guarded([this] { StokHareketleri1Click(); }); });
     connect(cxGrid1, &grid::DataGrid::contextMenuRequested, this, [this](const QPoint& pos) { popstok->popup(pos); });
-    connect(cxGrid1, &grid::DataGrid::rowDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
+    connect(cxGrid1, &grid::DataGrid::rowDoubleClicked, this,
+            [this] { session::guarded([this] { cxGrid1DBTableView1DblClick(); }); });
 
     araedit = ctx_.searchBox ? ctx_.searchBox() : nullptr;
     if (ctx_.window) {
@@ -87,8 +94,10 @@ StockListPage::StockListPage(session::MainContext& ctx, QWidget* page) : QObject
         SpeedButton2 = ctx_.window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
     }
     if (araedit) araedit->installEventFilter(this);
-    if (SpeedButton1) connect(SpeedButton1, &QAbstractButton::clicked, this, &StockListPage::SpeedButton1Click);
-    if (SpeedButton2) connect(SpeedButton2, &QAbstractButton::clicked, this, &StockListPage::SpeedButton2Click);
+    if (SpeedButton1)
+        connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { session::guarded([this] { SpeedButton1Click(); }); });
+    if (SpeedButton2)
+        connect(SpeedButton2, &QAbstractButton::clicked, this, [this] { session::guarded([this] { SpeedButton2Click(); }); });
 
     if (ctx_.bagc) {
         session::PageLoad::Options o;
@@ -134,7 +143,10 @@ void StockListPage::sayfayiGoster() {
 bool StockListPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == araedit && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return araeditKeyPress(QChar(13));
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            session::guarded([this] { araeditKeyPress(QChar(13)); });
+            return true;
+        }
         if (k->text().size() == 1 && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return araeditKeyPress(k->text().at(0));
     } else if (watched == cxGrid1 && event->type() == QEvent::Resize) {
@@ -164,8 +176,7 @@ void StockListPage::aramaBaslat() {
         return;
     }
     if (!load_ || !stok_ || !ctx_.sbilgi) return;
-    auto bilgi = std::make_shared<TSonucBilgisi>();
-    bilgi->Kopyala(*ctx_.sbilgi);
+    std::shared_ptr<TSonucBilgisi> bilgi = session::sessionCopy(ctx_.sbilgi);
     data::MemTable* stok = stok_;
     load_->start([kod, bilgi, stok](remote::Connection& c) { return StokListesiAl(c, kod, *bilgi, *stok); });
 }
@@ -173,10 +184,8 @@ void StockListPage::aramaBaslat() {
 bool StockListPage::StokListesiAl(remote::Connection& connection, const QString& kod, const TSonucBilgisi& bilgi,
                                   data::MemTable& stok) {
     try {
-        auto copy = std::make_unique<TSonucBilgisi>();
-        copy->Kopyala(bilgi);
         remote::TServerMethods1Client proxy(connection);
-        remote::loadTable(stok, proxy.StokAraGetirTarvo(kod, std::move(copy)));
+        remote::loadTable(stok, proxy.StokAraGetirTarvo(kod, session::sessionCopy(bilgi)));
         if (!stok.hasField("IND1")) return true;
         session::SayiBicimiAyarla(stok);
         return false;
@@ -239,10 +248,30 @@ void StockListPage::StokKolonlariDuzenle() {
     cxGrid1->fitByWeight(cxGrid1->width());
     if (!wide) {
         for (const char* f : {"OEM1", "OEM2", "OEM3"}) cxGrid1->setColumnWidth(QString::fromLatin1(f), 80);
-        cxGrid1->setColumnWidth(kFiyatBilgisi, 150);
-        cxGrid1->setRowHeight(kDarSatirYuksekligi);
+        const QSize price = fiyatBilgisiBoyutu();
+        cxGrid1->setColumnWidth(kFiyatBilgisi, price.width());
+        cxGrid1->setRowHeight(price.height());
     }
     cxGrid1->endUpdate();
+}
+
+QSize StockListPage::fiyatBilgisiBoyutu() const {
+    // At least the layout's 150 x 100; more when a line of the summary or its line count needs it,
+    // so no price is clipped or wrapped.
+    const QFontMetrics fm(cxGrid1->view()->font());
+    int width = 150;
+    int lines = 3;
+    const int rows = stok_ && stok_->active() ? static_cast<int>(stok_->rowCount()) : 0;
+    for (int r = 0; r < rows; ++r) {
+        const grid::RowValues row(stok_, r);
+        QString text = fiyatBilgisiYazisi(row.asFloat("LISTEFIYAT1"), row.asFloat("KAMPFIYAT"), row.asFloat("NETFIYAT"),
+                                          row.asFloat("KDVDAHIL"));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList parts = text.trimmed().split(QLatin1Char('\n'));
+        lines = std::max(lines, static_cast<int>(parts.size()));
+        for (const QString& line : parts) width = std::max(width, fm.horizontalAdvance(line) + 2 * kFiyatBilgisiKenar + 4);
+    }
+    return {width, std::max(kDarSatirYuksekligi, lines * fm.lineSpacing() + 8)};
 }
 
 void StockListPage::cxGrid1Resize() {
@@ -258,7 +287,8 @@ void StockListPage::FiyatBilgisiCustomDrawCell(QPainter* painter, const QRect& r
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
     painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(rect.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    painter->drawText(rect.adjusted(kFiyatBilgisiKenar, 0, -kFiyatBilgisiKenar, 0),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, text);
 }
 
 int StockListPage::focusedStokNo() const {
@@ -271,7 +301,7 @@ void StockListPage::cxGrid1DBTableView1DblClick() {
     if (stokno < 0 || !stok_) return;
     stok_->locate("STOK_STOKNO", data::Cell(std::int64_t{stokno}));
     data::MemTable* sepet = ctx_.table ? ctx_.table(QStringLiteral("sepet")) : nullptr;
-    if (sepet && !sepet->active()) sepetiYenile(ctx_);
+    if (sepet && !sepet->active() && ctx_.SepetAl) ctx_.SepetAl();
     if (sepet && sepet->active() && sepet->hasField("STOKNO") &&
         sepet->locate("STOKNO", data::Cell(std::int64_t{stokno}))) {
         // Already in the cart: it is changed there, never added a second time.

@@ -76,6 +76,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The narrow layout's price summary cell size that shows every line of every row whole.
+    QSize fiyatBilgisiBoyutu() const;
     void aramaBitti(bool hata);
     void sayfayiGoster();
     int musteriTipi() const;

@@ -1,6 +1,7 @@
 #include "catalogue/StockListRules.h"
 
 #include "data/NumberFormat.h"
+#include "platform/Text.h"
 
 namespace catalogue {
 
@@ -18,9 +19,11 @@ QChar aramaKarakteri(QChar c) {
     case 0x00C7: return u'C';  // Ç
     case 0x0131: return u'I';  // ı
     case 0x0130: return u'I';  // İ
+    case u'i': return u'I';    // typed text stays plain Latin: never a dotted capital
     default: break;
     }
-    return c.toUpper();  // not by locale: 'i' becomes 'I', never a dotted capital
+    const QString upper = platform::upperCase(QString(c));
+    return upper.size() == 1 ? upper.at(0) : c;
 }
 
 QString aramaMetniCevir(const QString& typed) {
@@ -47,9 +50,7 @@ QString stokListesiBasligi(int rowCount) {
 }
 
 QString fiyatBilgisiYazisi(double liste, double kampanya, double net, double kdvli, const QLocale& locale) {
-    data::NumberLocale n;
-    n.decimalSeparator = QString(locale.decimalPoint()).toStdString();
-    n.groupSeparator = QString(locale.groupSeparator()).toStdString();
+    const data::NumberLocale n = platform::numberLocaleOf(locale);
     auto amount = [&](double v) { return QString::fromStdString(data::formatNumber(v, data::kAmountFormat, n)); };
     const QString crlf = QStringLiteral("\r\n");
     QString s = QStringLiteral("Liste Fiyatı: ") + amount(liste) + crlf;

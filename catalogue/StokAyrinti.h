@@ -23,13 +23,9 @@ QString sayfaTablosu(Tstokayarinti::Sayfa sayfa);
 void StokAyrintiGoster(session::MainContext& ctx, Tstokayarinti::Sayfa sayfa, int stokno);
 
 // Sends the current row of the table to the cart with SepetEkle2 over the main connection and
-// reloads the cart when the server answers 1. Returns the server's answer, or nothing when
+// reloads the cart through the context's SepetAl when the server answers 1. Returns the server's answer, or nothing when
 // the connection could not be opened or the call failed (its error is shown).
 std::optional<int> SepeteEkle(session::MainContext& ctx, const data::MemTable& table, double miktar, double fiyat,
                               const Indirimler& d);
-
-// Reloads the cart: the cart page's SepetAl when it is installed, otherwise the cart table
-// straight from SepetVer2.
-void sepetiYenile(session::MainContext& ctx);
 
 }  // namespace catalogue

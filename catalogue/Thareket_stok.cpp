@@ -4,12 +4,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "session/MainContext.h"
+#include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "records/Records.h"
+#include "platform/WindowFit.h"
 
 namespace catalogue {
 
@@ -47,6 +49,7 @@ Thareket_stok::Thareket_stok(QWidget* AOwner) : QDialog(AOwner) {
     setObjectName(QStringLiteral("hareket_stok"));
     setWindowTitle(QStringLiteral("Stok Hareketleri"));
     resize(1857, 619);
+    platform::keepOnScreen(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -100,20 +103,18 @@ void Thareket_stok::Button1Click() {
 void StokHareketleriGoster(session::MainContext& ctx, int stokno) {
     if (!ctx.bagc || !ctx.sbilgi) return;
     std::unique_ptr<remote::Connection> connection = ctx.bagc->clone();
-    if (!remote::BaglantiKur(*connection, 0)) return;
     std::unique_ptr<Thareket_stok> window;
     try {
-        remote::TServerMethods1Client proxy(*connection);
-        const wire::Table* data = proxy.StokHareketVer(ctx.sbilgi->CARINO(), stokno);
-        if (!data) throw wire::Error("Stok hareketleri alınamadı");
-        window = Thareket_stok::Ac(ctx.window, *data);
+        session::withServer(*connection, 0, [&](remote::TServerMethods1Client& proxy) {
+            const wire::Table* data = proxy.StokHareketVer(ctx.sbilgi->CARINO(), stokno);
+            if (!data) throw wire::Error("Stok hareketleri alınamadı");
+            window = Thareket_stok::Ac(ctx.window, *data);
+        });
     } catch (const std::exception& e) {
-        connection->close();
         session::MesajGoster(QString::fromUtf8(e.what()), session::MsgKind::Error, platform::kOk, session::MsgButton::OK);
         return;
     }
-    connection->close();
-    execModal(*window);
+    if (window) session::execModal(*window);
 }
 
 }  // namespace catalogue

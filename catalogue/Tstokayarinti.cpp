@@ -10,9 +10,11 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "data/MemTable.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/WindowFit.h"
 
 namespace catalogue {
 
@@ -45,6 +47,7 @@ QLabel* valueLabel(const char* name, QWidget* parent) {
     p.setColor(QPalette::WindowText, kCaptionColour);
     l->setPalette(p);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    platform::makeValueLabel(l, QString());
     return l;
 }
 
@@ -84,6 +87,7 @@ Tstokayarinti::~Tstokayarinti() = default;
 
 void Tstokayarinti::build() {
     resize(662, 631);
+    platform::keepOnScreen(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -105,8 +109,8 @@ void Tstokayarinti::build() {
     int r = 0;
     for (const auto& [caption, value] : rows) {
         auto* c = captionLabel(QString::fromUtf8(caption), 11, header);
-        c->setBuddy(value);
-        value->setAccessibleName(QString::fromUtf8(caption).chopped(1));
+        // No buddy: a screen reader reads the value itself, described by its caption.
+        value->setAccessibleDescription(QString::fromUtf8(caption).chopped(1));
         hg->addWidget(c, r, 0);
         hg->addWidget(value, r, 1);
         ++r;
@@ -302,7 +306,7 @@ std::optional<Tstokayarinti::Onay> Tstokayarinti::okunanDegerler(QString* hata) 
 }
 
 std::optional<Tstokayarinti::Onay> Tstokayarinti::calistir() {
-    if (execModal(*this) != QDialog::Accepted) return std::nullopt;
+    if (session::execModal(*this) != QDialog::Accepted) return std::nullopt;
     return okunanDegerler();
 }
 

@@ -60,7 +60,7 @@ public:
     // Makes price and discounts editable (staff), and shows the discount panel if asked.
     void setPersonelDuzenlemesi(bool editable, bool showDiscountPanel);
 
-    // Shows the dialog modally (through catalogue::execModal); the confirmed values on OK.
+    // Shows the dialog modally (through session::execModal); the confirmed values on OK.
     std::optional<Onay> calistir();
     // The values on the dialog now, with the quantity read for sending (nothing when the
     // quantity text is not acceptable; the reason in *hata).

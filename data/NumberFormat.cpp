@@ -168,6 +168,22 @@ double roundHalfAwayFromZero(double value, int decimals) {
     return out == 0 ? 0.0 : out;
 }
 
+double roundTwo(double value) {
+    if (!std::isfinite(value)) return value;
+    // Far from a half cent the product value * 100 rounds the same way as the exact value: below
+    // 1e9 its error is under 1.2e-7, well inside the 1e-6 margin. Near-ties and larger values
+    // take the exact decimal expansion.
+    const double y = value * 100.0;
+    if (std::fabs(y) < 1e9) {
+        const double frac = std::fabs(y - std::trunc(y));
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            const double out = std::round(y) / 100.0;
+            return out == 0 ? 0.0 : out;
+        }
+    }
+    return roundHalfAwayFromZero(value, 2);
+}
+
 bool parseNumber(std::string_view text, const NumberLocale& locale, double& out) {
     std::string s;
     std::size_t i = 0;

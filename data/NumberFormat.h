@@ -26,6 +26,10 @@ std::string formatNumber(double value, std::string_view mask, const NumberLocale
 // value rounded to `decimals` places, half away from zero on the exact binary value.
 double roundHalfAwayFromZero(double value, int decimals);
 
+// value rounded to two decimals, half away from zero on the exact binary value: the program's
+// one rounding of amounts (client windows and server rules alike).
+double roundTwo(double value);
+
 // Reads a number written with the locale's separators (group separators ignored).
 // Returns false when the text is not a number.
 bool parseNumber(std::string_view text, const NumberLocale& locale, double& out);

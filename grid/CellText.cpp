@@ -4,13 +4,6 @@
 
 namespace grid {
 
-data::NumberLocale numberLocaleOf(const QLocale& locale) {
-    data::NumberLocale n;
-    n.decimalSeparator = locale.decimalPoint().toStdString();
-    n.groupSeparator = locale.groupSeparator().toStdString();
-    return n;
-}
-
 namespace {
 const QDate kEpoch(1899, 12, 30);
 }

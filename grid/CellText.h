@@ -8,11 +8,11 @@
 
 #include "data/MemTable.h"
 #include "data/NumberFormat.h"
+#include "platform/Text.h"
 
 namespace grid {
 
-// The separators of a Qt locale in the form the mask formatter takes.
-data::NumberLocale numberLocaleOf(const QLocale& locale);
+using platform::numberLocaleOf;
 
 // Days since 1899-12-30 with the time of day as the fraction, as a local date-time.
 QDateTime dateTimeFromDays(double days);

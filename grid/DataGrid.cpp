@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <variant>
 
 #include "grid/ColumnFitting.h"
 #include "grid/GridModel.h"
@@ -590,7 +592,30 @@ void DataGrid::fitByWeight(int gridWidth) {
         weights.push_back(model_->column(i).weight);
         sections.push_back(i);
     }
-    const std::vector<int> widths = fitColumnWidths(weights, gridWidth - fixedTotal);
+    std::vector<int> widths = fitColumnWidths(weights, gridWidth - fixedTotal);
+    // A number or a date is never shown cut: such a column widens to its widest value and its
+    // footer, and the room comes from the text columns beyond what their captions need.
+    int deficit = 0;
+    std::vector<int> floor(widths.size(), 0);
+    std::vector<int> valueNeeds(widths.size(), 0);
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const int needed = valueNeeds[k] = valueWidth(sections[k]);
+        if (needed > widths[k]) {
+            deficit += needed - widths[k];
+            widths[k] = needed;
+            floor[k] = needed;
+        } else {
+            floor[k] = needed > 0 ? needed : std::min(widths[k], header_->sectionSizeHint(sections[k]));
+        }
+    }
+    for (std::size_t k = 0; k < sections.size() && deficit > 0; ++k) {
+        if (valueNeeds[k] > 0) continue;
+        const int spare = widths[k] - floor[k];
+        if (spare <= 0) continue;
+        const int take = std::min(spare, deficit);
+        widths[k] -= take;
+        deficit -= take;
+    }
     beginUpdate();
     for (std::size_t k = 0; k < sections.size(); ++k) header_->resizeSection(sections[k], widths[k]);
     endUpdate();
@@ -624,6 +649,47 @@ int DataGrid::preferredWidth(int column) const {
     const QString foot = model_->footerText(column);
     if (!foot.isEmpty()) width = std::max(width, QFontMetrics(footer_->font()).horizontalAdvance(foot) + 12);
     return width;
+}
+
+int DataGrid::valueWidth(int column) const {
+    const auto& def = model_->column(column);
+    if (def.kind != CellKind::Text && def.kind != CellKind::Number) return 0;
+    if (model_->fieldIndex(column) < 0) return 0;
+    // Numbers: the smallest and largest values are the widest texts (with the longest date-time
+    // text of the first rows as a guard for dates); the footer's text counts too.
+    int lowRow = -1, highRow = -1;
+    double low = 0, high = 0;
+    bool numeric = false;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const int src = model_->sourceRow(r);
+        if (src < 0) continue;
+        const data::Cell& c = model_->cell(src, column);
+        double v = 0;
+        if (const auto* d = std::get_if<double>(&c)) v = *d;
+        else if (const auto* i = std::get_if<std::int64_t>(&c)) v = static_cast<double>(*i);
+        else if (data::cellIsNull(c)) continue;
+        else return 0;  // a text column
+        numeric = true;
+        if (lowRow < 0 || v < low) low = v, lowRow = src;
+        if (highRow < 0 || v > high) high = v, highRow = src;
+    }
+    const QString foot = model_->footerText(column);
+    if (!numeric && foot.isEmpty()) return 0;
+    const QFontMetrics fm(view_->font());
+    int width = 0;
+    for (int src : {lowRow, highRow})
+        if (src >= 0) width = std::max(width, fm.horizontalAdvance(model_->cellText(src, column)));
+    for (int r = 0, seen = 0; r < model_->rowCount() && seen < 50; ++r)
+        if (const int src = model_->sourceRow(r); src >= 0) {
+            width = std::max(width, fm.horizontalAdvance(model_->cellText(src, column)));
+            ++seen;
+        }
+    int needed = width > 0 ? width + 2 * kCellTextMargin + 2 : 0;
+    if (!foot.isEmpty()) {
+        const QFontMetrics footFm(style_.headerFont.value_or(footer_->font()));
+        needed = std::max(needed, footFm.horizontalAdvance(foot) + kFooterTextMargin);
+    }
+    return needed;
 }
 
 void DataGrid::bestFit() {
@@ -661,6 +727,17 @@ bool DataGrid::exportToSpreadsheet(const QString& suggestedName) {
         platform::services().getSaveFileName(QStringLiteral("Excel|*.xls*"), QStringLiteral("xlsx"), suggestedName);
     if (chosen.isEmpty()) return false;
     const QString path = spreadsheetFileName(chosen);
+    // The dialog confirmed replacing the name it was given; a different file written in its place
+    // is replaced only when the user says so here.
+    if (path != chosen && QFileInfo::exists(path)) {
+        platform::MessageRequest ask;
+        ask.text = QStringLiteral("%1 zaten var. Üzerine yazılsın mı?").arg(QFileInfo(path).fileName());
+        ask.kind = platform::MsgKind::Confirmation;
+        ask.buttons = platform::kYesNo;
+        ask.first = platform::MsgButton::No;
+        ask.defaultButton = platform::MsgButton::No;
+        if (platform::services().showMessage(ask) != platform::mrYes) return false;
+    }
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = writeSpreadsheet(path, &error);

@@ -202,6 +202,9 @@ private:
     bool typeSearchKey(const QString& text);  // from the view's key handler
     int firstVisibleColumn() const;
     int preferredWidth(int column) const;
+    // The width a column of numbers or dates needs to show every value and its footer whole;
+    // 0 for other columns.
+    int valueWidth(int column) const;
 
     GridModel* model_;
     GridTableView* view_;

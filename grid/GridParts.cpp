@@ -16,6 +16,17 @@
 
 namespace grid {
 
+QString shownCellText(const QFontMetrics& fm, const QString& text, int cellWidth) {
+    return fm.elidedText(text, Qt::ElideRight, cellWidth - 2 * kCellTextMargin);
+}
+
+QRect footerTextRect(const QRect& cell, const QFontMetrics& fm, const QString& text) {
+    QRect r = cell.adjusted(4, 0, -5, 0);
+    const int needed = fm.horizontalAdvance(text) + 1;
+    if (r.width() < needed) r.setLeft(r.right() - needed + 1);
+    return r;
+}
+
 // --- GridTableView -----------------------------------------------------------------------
 
 GridTableView::GridTableView(DataGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
@@ -42,12 +53,34 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
         QTableView::keyPressEvent(event);
         return;
     }
+    // Enter on a row does what a double click on it does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        current.isValid()) {
+        grid_->clearSearch();
+        grid_->onDoubleClicked(current);
+        return;
+    }
     if (mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
         grid_->typeSearchKey(text);
         return;
     }
     grid_->clearSearch();
     QTableView::keyPressEvent(event);
+}
+
+bool GridTableView::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab leave the grid for the next control of the window outside it.
+    QWidget* w = this;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this) break;
+        if (w == grid_ || grid_->isAncestorOf(w) || w->focusProxy()) continue;
+        if (w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void GridTableView::mousePressEvent(QMouseEvent* event) {
@@ -222,12 +255,11 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         if (!text.isEmpty()) {
             p->setFont(option.font);
             p->setPen(fg);
-            const QRect tr = r.adjusted(4, 1, -4, -1);
+            const QRect tr = r.adjusted(kCellTextMargin, 1, -kCellTextMargin, -1);
             if (def.kind == CellKind::MultiLine) {
                 p->drawText(tr, int(alignment) | Qt::TextWordWrap, text);
             } else {
-                const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, tr.width());
-                p->drawText(tr, int(alignment), shown);
+                p->drawText(tr, int(alignment), shownCellText(option.fontMetrics, text, r.width()));
             }
         }
         break;
@@ -405,10 +437,11 @@ void FooterView::paintEvent(QPaintEvent*) {
         const int left = originX + header->sectionViewportPosition(logical);
         const QRect cell(left, 2, header->sectionSize(logical), height() - 4);
         if (text.isEmpty()) continue;
+        const QRect textRect = footerTextRect(cell, p.fontMetrics(), text);
         p.setPen(st.gridLines.darker(120));
-        p.drawRect(cell.adjusted(1, 0, -2, -1));
+        p.drawRect(cell.adjusted(1, 0, -2, -1).united(textRect.adjusted(-3, 0, 3, 0)));
         p.setPen(st.text);
-        p.drawText(cell.adjusted(4, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
     }
 }
 

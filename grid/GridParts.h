@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHash>
 #include <QHeaderView>
@@ -20,12 +21,22 @@ namespace grid {
 class DataGrid;
 class GridModel;
 
+// Horizontal room a cell's text leaves on each side, and a footer's on both sides together.
+inline constexpr int kCellTextMargin = 4;
+inline constexpr int kFooterTextMargin = 12;
+// The text a one-line cell of this width shows (cut with an ellipsis when it does not fit).
+QString shownCellText(const QFontMetrics& fm, const QString& text, int cellWidth);
+// Where a footer draws its text in its cell: right-aligned, and widened to the left over the
+// empty neighbours rather than cut when the cell is too narrow for it.
+QRect footerTextRect(const QRect& cell, const QFontMetrics& fm, const QString& text);
+
 class GridTableView final : public QTableView {
 public:
     GridTableView(DataGrid* grid, QWidget* parent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

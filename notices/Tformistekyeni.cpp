@@ -9,6 +9,8 @@
 
 #include "platform/Services.h"
 #include "session/EmbeddedBrowser.h"
+#include "platform/Text.h"
+#include "platform/WindowFit.h"
 
 #ifdef KORVEL_HAVE_WEBENGINE
 #include <QWebEngineView>
@@ -17,7 +19,7 @@
 namespace notices {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 }  // namespace
 
 bool Tformistekyeni::hasEmbeddedBrowser() {
@@ -31,6 +33,7 @@ bool Tformistekyeni::hasEmbeddedBrowser() {
 Tformistekyeni::Tformistekyeni(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("formistekyeni"));
     resize(780, 555);
+    platform::keepOnScreen(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -113,13 +113,22 @@ std::string safely(const std::function<std::string()>& reading) {
     }
 }
 
+// The entries of a folder; reading stops quietly at the first error (a folder that vanishes or
+// cannot be read while it is walked), since the identity readers never fail.
+std::vector<fs::path> entriesOf(const std::string& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+    return out;
+}
+
 }  // namespace
 
 std::string diskSerialFrom(const std::string& sysBlockDir, const std::string& udevDataDir) {
     std::vector<fs::path> disks;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(sysBlockDir, ec))
-        if (isPhysicalDisk(entry.path())) disks.push_back(entry.path());
+    for (const fs::path& entry : entriesOf(sysBlockDir))
+        if (isPhysicalDisk(entry)) disks.push_back(entry);
     if (disks.empty()) return {};
     std::sort(disks.begin(), disks.end());
     const fs::path& disk = disks.front();
@@ -137,9 +146,7 @@ std::vector<std::string> adapterAddressesFrom(const std::string& sysNetDir) {
         std::string address;
     };
     std::vector<Adapter> adapters;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(sysNetDir, ec)) {
-        const fs::path& dir = entry.path();
+    for (const fs::path& dir : entriesOf(sysNetDir)) {
         const std::string type = readTrimmed(dir / "type");
         if (type == "772") continue;  // loopback
         const std::string flags = readTrimmed(dir / "flags");

@@ -87,8 +87,10 @@ std::unique_ptr<QMessageBox> buildMessageDialog(const MessageRequest& request, Q
         added.push_back(pb);
         if (b.button == request.first) firstButton = pb;
     }
-    // Default: OK, else Yes. Escape: Cancel, else No, else OK.
-    if (auto* ok = dialogButton(*box, MsgButton::OK)) box->setDefaultButton(ok);
+    // Default: the request's, else OK, else Yes. Escape: Cancel, else No, else OK.
+    QPushButton* chosen = request.defaultButton ? dialogButton(*box, *request.defaultButton) : nullptr;
+    if (chosen) box->setDefaultButton(chosen);
+    else if (auto* ok = dialogButton(*box, MsgButton::OK)) box->setDefaultButton(ok);
     else if (auto* yes = dialogButton(*box, MsgButton::Yes)) box->setDefaultButton(yes);
     if (auto* c = dialogButton(*box, MsgButton::Cancel)) box->setEscapeButton(c);
     else if (auto* n = dialogButton(*box, MsgButton::No)) box->setEscapeButton(n);

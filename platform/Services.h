@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -35,6 +36,8 @@ struct MessageRequest {
     MsgKind kind = MsgKind::Information;
     MsgButtons buttons = kOk;
     MsgButton first = MsgButton::OK;
+    // The button Enter answers and that has the focus; unset: OK, else Yes.
+    std::optional<MsgButton> defaultButton;
 };
 
 enum class SystemSound { Stop = 16, Question = 32, Exclamation = 48, Asterisk = 64 };

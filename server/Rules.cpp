@@ -73,29 +73,6 @@ double nowAsDays() {
     return (static_cast<double>(t) + static_cast<double>(local.tm_gmtoff)) / 86400.0 + 25569.0;
 }
 
-double round2(double x) {
-    if (!std::isfinite(x)) return x;
-    // Far from a half cent the product x * 100 rounds the same way as the exact value: below
-    // 1e9 its error is under 1.2e-7, well inside the 1e-6 margin. Near-ties and larger values
-    // take the exact decimal expansion.
-    double y = x * 100.0;
-    if (std::fabs(y) < 1e9) {
-        double frac = std::fabs(y - std::trunc(y));
-        if (std::fabs(frac - 0.5) > 1e-6) return std::round(y) / 100.0;
-    }
-    // The exact decimal expansion of the double decides; glibc prints it exactly.
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.60f", std::fabs(x));
-    char* dot = std::strchr(buf, '.');
-    if (!dot) return x;
-    std::string whole(buf, dot);
-    std::string frac(dot + 1);
-    long long cents = std::stoll(whole) * 100 + (frac[0] - '0') * 10 + (frac[1] - '0');
-    if (frac[2] >= '5') ++cents;  // third decimal >= 5: the remainder is at least half a cent
-    double r = static_cast<double>(cents) / 100.0;
-    return x < 0 ? -r : r;
-}
-
 double applyDiscounts(double gross, const Rates& rates) {
     double g = gross;
     for (double r : rates)

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/NumberFormat.h"
 #include "server/Model.h"
 
 namespace server {
@@ -21,8 +22,8 @@ std::string compactCode(std::string_view folded);
 double nowAsDays();
 
 // Rounds to two decimals, halves away from zero, on the exact binary value of x
-// (0.125 -> 0.13, 32.805 -> 32.80).
-double round2(double x);
+// (0.125 -> 0.13, 32.805 -> 32.80): the program's one rounding of amounts (data/NumberFormat.h), under the name the rules use.
+inline double (&round2)(double) = data::roundTwo;
 
 // Gross amount after the cascaded rates (rates of 0 or less are skipped).
 double applyDiscounts(double gross, const Rates& rates);

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "platform/Services.h"
+#include "session/Utilities.h"
 
 namespace session {
 
@@ -27,12 +28,7 @@ void showErrorDefault(std::exception_ptr error) {
     } catch (...) {
         text = QStringLiteral("Beklenmeyen bir hata oluştu.");
     }
-    platform::MessageRequest r;
-    r.text = text;
-    r.kind = platform::MsgKind::Error;
-    r.buttons = platform::kOk;
-    r.first = platform::MsgButton::OK;
-    platform::services().showMessage(r);
+    MesajGoster(text, MsgKind::Error, platform::kOk, MsgButton::OK);
 }
 
 void showError(std::exception_ptr error) {

@@ -35,7 +35,8 @@ struct MainContext {
     QString ResimAdresi;  // picture base address ending in "resimgoster.ashx?id=", set by the login
 
     // Provided by the cart page.
-    std::function<void(bool background)> SepetAl;           // reload the cart (synchronously unless background)
+    // Reloads the cart synchronously (totals included); an error of the fetch propagates.
+    std::function<void()> SepetAl;
     std::function<bool(int stokno)> openCartLineForStock;   // the item is in the cart: open its line change
     // Provided by the stock list.
     std::function<void(const QString& text)> startSearch;   // put the text into the search box and search

@@ -3,6 +3,7 @@
 #include "data/MemTable.h"
 #include "platform/Services.h"
 #include "session/Async.h"
+#include "session/Utilities.h"
 
 namespace session {
 
@@ -79,14 +80,8 @@ void PageLoad::end(Run& run) {
     if (options_.busyIndicator) options_.busyIndicator->setVisible(false);
     running_ = false;
 
-    if (run.hata && options_.connectFlag != 1) {
-        platform::MessageRequest r;
-        r.text = remote::connectionFailedText();
-        r.kind = platform::MsgKind::Error;
-        r.buttons = platform::kOk;
-        r.first = platform::MsgButton::OK;
-        platform::services().showMessage(r);
-    }
+    if (run.hata && options_.connectFlag != 1)
+        MesajGoster(remote::connectionFailedText(), MsgKind::Error, platform::kOk, MsgButton::OK);
     if (finishError) std::rethrow_exception(finishError);
 }
 

@@ -21,6 +21,8 @@
 #include "session/ContentEncoding.h"
 #include "session/LoginRules.h"
 #include "session/ServerEndpoints.h"
+#include "platform/Text.h"
+#include "platform/WindowFit.h"
 
 namespace session {
 
@@ -28,7 +30,7 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 void setHeaders(QNetworkRequest& request) {
     request.setRawHeader("Accept",
@@ -51,6 +53,7 @@ Tdosyaindir::Tdosyaindir(QWidget* owner, int serverVersion) : QDialog(owner), ad
     setWindowTitle(u("Dosya İndir"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setFixedSize(543, 309);
+    platform::keepOnScreen(this);
     setModal(true);
 
     auto* root = new QVBoxLayout(this);

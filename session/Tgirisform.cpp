@@ -27,21 +27,24 @@
 #include "session/LoginRules.h"
 #include "session/ServerEndpoints.h"
 #include "session/Tdosyaindir.h"
+#include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "records/Records.h"
+#include "platform/Text.h"
+#include "platform/WindowFit.h"
 
 namespace session {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
-// Every typed letter becomes upper case, as the user's language writes it (i -> İ in Turkish).
+// Every typed or pasted letter becomes upper case by the program's one rule (Turkish: i -> İ).
 class UpperCase final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        input = QLocale().toUpper(input);
+        input = platform::upperCase(input);
         return Acceptable;
     }
 };
@@ -70,6 +73,7 @@ Tgirisform::Tgirisform(QWidget* parent) : QDialog(parent) {
     // No owner: the window has its own taskbar entry while the main window is not shown yet.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(368, 550);
+    platform::keepOnScreen(this);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     font.setBold(true);
@@ -106,6 +110,7 @@ Tgirisform::Tgirisform(QWidget* parent) : QDialog(parent) {
     Label2->setObjectName(QStringLiteral("Label2"));
     sifre = upperCaseEdit("sifre", u("Şifre"), this);
     sifre->setEchoMode(QLineEdit::Password);
+    sifre->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
     Label2->setBuddy(sifre);
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(adi), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(sifre)})
@@ -142,10 +147,11 @@ Tgirisform::Tgirisform(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(Button2);
     root->addLayout(buttons);
 
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, benihatirla);
-    setTabOrder(benihatirla, adi);
-    setTabOrder(adi, sifre);
+    // "Giriş", "Vazgeç", "Beni hatırla", user name, password, and round again (focusNextPrevChild).
+    for (QWidget* w : tabOrder()) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        if (w != adi && w != sifre) w->installEventFilter(this);
+    }
 
     adi->installEventFilter(this);
     sifre->installEventFilter(this);
@@ -179,9 +185,29 @@ void Tgirisform::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+QList<QWidget*> Tgirisform::tabOrder() const { return {Button1, Button2, benihatirla, adi, sifre}; }
+
+bool Tgirisform::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = tabOrder();
+    const qsizetype at = order.indexOf(focusWidget());
+    if (at < 0) return QDialog::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        QWidget* w = order[(at + (next ? step : n - step)) % n];
+        if (w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
 bool Tgirisform::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         if (watched == adi) adiKeyDown(key);
         else if (watched == sifre) sifreKeyDown(key);
         if (key->isAccepted() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) return true;
@@ -293,20 +319,19 @@ void Tgirisform::Devamet(const QString& ip) {
 }
 
 bool Tgirisform::SunucuBilgisiAl(remote::Connection& copy, const QString& idsi, TSonucBilgisi& into) {
-    if (!remote::BaglantiKur(copy, 0)) return false;
+    bool found = false;
     try {
-        remote::TServerMethods1Client proxy(copy);
-        const TSonucBilgisi* server = proxy.BuyukGetir(idsi);
-        if (!server) {  // an answer without a record is no answer
-            copy.close();
-            return false;
-        }
-        into.Kopyala(*server);
+        withServer(copy, 0, [&](remote::TServerMethods1Client& proxy) {
+            // An answer without a record is no answer.
+            if (const TSonucBilgisi* server = proxy.BuyukGetir(idsi)) {
+                into.Kopyala(*server);
+                found = true;
+            }
+        });
     } catch (...) {
-        copy.close();
         return false;
     }
-    copy.close();
+    if (!found) return false;
     into.SetBilgiSayarAdi(BilgisayarAdiAl().toStdString());
     into.SetBilgisayarKullanici(KullaniciAdiAl().toStdString());
     into.SetIcip(IcIpAl().toStdString());

@@ -77,11 +77,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // "Giriş", "Vazgeç", "Beni hatırla", user name, password: the order Tab visits them.
+    QList<QWidget*> tabOrder() const;
     void loginAnswered(bool answered, const TSonucBilgisi& answer);
     void backToIdle();
     void endProcess();

@@ -15,12 +15,14 @@
 
 namespace session {
 
-int MesajGoster(const QString& text, MsgKind kind, MsgButtons buttons, MsgButton first) {
+int MesajGoster(const QString& text, MsgKind kind, MsgButtons buttons, MsgButton first,
+                std::optional<MsgButton> varsayilan) {
     platform::MessageRequest request;
     request.text = text;
     request.kind = kind;
     request.buttons = buttons;
     request.first = first;
+    request.defaultButton = varsayilan;
     // A dialog belongs to the user-interface thread; other threads wait there for the answer.
     int answer = platform::mrNone;
     remote::runOnUiThread([&] { answer = platform::services().showMessage(request); });
@@ -54,33 +56,21 @@ void SayiBicimiAyarla(data::MemTable& table) {
         if (table.field(i).type == data::FieldType::Float) table.setDisplayFormat(i, std::string(data::kAmountFormat));
 }
 
-data::NumberLocale numberLocaleOf(const QLocale& locale) {
-    data::NumberLocale out;
-    out.decimalSeparator = locale.decimalPoint().toStdString();
-    out.groupSeparator = locale.groupSeparator().toStdString();
-    return out;
-}
-
-double IkiHaneYuvarla(double x) { return IkiHaneYuvarla(x, QLocale()); }
-
-double IkiHaneYuvarla(double x, const QLocale& locale) {
-    const data::NumberLocale separators = numberLocaleOf(locale);
-    std::string text = data::formatNumber(x, data::kRoundingFormat, separators);
-    if (!separators.groupSeparator.empty() && separators.groupSeparator != separators.decimalSeparator) {
-        for (std::size_t at; (at = text.find(separators.groupSeparator)) != std::string::npos;)
-            text.erase(at, separators.groupSeparator.size());
-    }
-    double out = 0;
-    if (!data::parseNumber(text, separators, out)) return data::roundHalfAwayFromZero(x, 2);
-    return out;
-}
-
 bool TabloDoluMu(const data::MemTable& table) { return table.active() && table.rowCount() > 0; }
+
+bool SatirSecili(const data::Cell& sec) {
+    if (data::cellIsNull(sec)) return false;
+    try {
+        return data::cellToInteger(sec) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 bool SeciliSatirVarMi(data::MemTable& table) {
     if (!TabloDoluMu(table) || !table.hasField("SEC")) return false;
     for (table.first(); !table.eof(); table.next())
-        if (table.asInteger("SEC") == 1) return true;
+        if (SatirSecili(table.value("SEC"))) return true;
     return false;
 }
 

@@ -8,7 +8,7 @@ packages=(
   libcpp-httplib-dev libcairo2-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xlsx2csv poppler-utils fonts-dejavu-core
+  xlsx2csv poppler-utils fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
 )
 if [ "${1:-}" = "--product" ]; then
   packages+=(xvfb xauth)

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     ctx.table = [&](const QString& n) { return n == "sepet" ? &sepet : nullptr; };
     ctx.page = [&](const QString& n) { return n == "ssepet" ? &page : nullptr; };
     cart::CartPage* cart = cart::installCartPage(ctx);
-    ctx.SepetAl(false);
+    ctx.SepetAl();
     page.show();  // starts the page's own background load; commands wait for it to end
     while (cart->loading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("cart lines loaded: %zu\n", sepet.rowCount());
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
     // What the server holds after a last "Hepsini Seç".
     cart->Button4Click();
-    ctx.SepetAl(false);
+    ctx.SepetAl();
     int selected = 0;
     for (sepet.first(); !sepet.eof(); sepet.next()) selected += sepet.asInteger("SEC") == 1;
     std::printf("calls per round: %zu; lines selected on the server after Hepsini Seç: %d of %zu\n", siranos.size(),

@@ -1,3 +1,5 @@
+#include <QLabel>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,12 +10,13 @@
 #include "app/TForm1.h"
 #include "platform/Identity.h"
 #include "session/Endpoints.h"
+#include "platform/Text.h"
 
 namespace {
 
 using testing_support::ScopedFakeServices;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 TEST(TForm1, PagesInTabOrderWithCaptionsAndIndicators) {
     TForm1 form;
@@ -172,11 +175,52 @@ TEST(TForm1, EveryReachableControlHasAnAccessibleName) {
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (w->focusPolicy() == Qt::NoFocus || qobject_cast<QTabBar*>(w)) continue;
         if (w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        // A label showing a value is read by its text, with what it is as its description.
+        if (auto* value = qobject_cast<QLabel*>(w)) {
+            EXPECT_FALSE(value->accessibleDescription().isEmpty()) << value->objectName().toStdString();
+            continue;
+        }
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
                                                     << w->objectName().toStdString();
     }
     EXPECT_EQ(form.SpeedButton2->toolTip(), QStringLiteral("Ara"));
     EXPECT_EQ(form.SpeedButton1->toolTip(), QStringLiteral("Temizle"));
+}
+
+TEST(TForm1, HeaderValuesStayClearOfTheBannerOnANarrowWindow) {
+    TForm1 form;
+    form.kullanicilbl->setText(u("<b>PERSONEL</b>"));
+    form.cariadilbl->setText(u("ÇOK UZUN ADLI BİR OTOMOTİV YEDEK PARÇA TİCARET LİMİTED ŞİRKETİ"));
+    for (int width : {1100, 1366}) {
+        form.resize(width, 700);
+        form.show();
+        QCoreApplication::processEvents();
+        const QRect banner(form.RxGIFAnimator1->mapTo(&form, QPoint(0, 0)), form.RxGIFAnimator1->size());
+        for (QLabel* value : {form.kullanicilbl, form.cariadilbl, form.saticilbl}) {
+            const QRect r(value->mapTo(&form, QPoint(0, 0)), value->size());
+            EXPECT_FALSE(r.intersects(banner)) << width << " " << value->objectName().toStdString();
+            EXPECT_EQ(value->textFormat(), Qt::PlainText);
+        }
+    }
+    // Screen readers read the value itself, described by what it is.
+    QAccessibleInterface* firm = QAccessible::queryAccessibleInterface(form.cariadilbl);
+    ASSERT_NE(firm, nullptr);
+    EXPECT_EQ(firm->text(QAccessible::Name), form.cariadilbl->text());
+    EXPECT_EQ(firm->text(QAccessible::Description), u("Firma"));
+}
+
+TEST(TForm1, TabReachesTheMenuButton) {
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.araedit->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 100 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == form.Button3;
+    }
+    EXPECT_TRUE(reached);
 }
 
 TEST(TForm1, PageCaptionWithCountKeepsAReadableName) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QTabBar>
 
@@ -92,6 +93,24 @@ TEST(TabBadge, BadgeSitsAtTheTopRight) {
     EXPECT_LT(box.bottom(), tab.center().y());
 }
 
+TEST(TabBadge, TheCountNeverCoversTheTitle) {
+    // The main window's tabs: 120 x 45 with a 24 px picture, the text area after it.
+    const QRect textRect(28, 5, 92, 35);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    for (const char* caption : {"500=Stok Listesi", "12=Önceki Siparişler", "3=Sepet", "99999=Duyurular"}) {
+        SCOPED_TRACE(caption);
+        const TSonuc parsed = parseTabCaption(QString::fromUtf8(caption));
+        const TabTextLayout l = tabTextLayout(textRect, fm, parsed.baslik, QStringLiteral("(%1)").arg(parsed.sayi));
+        const QRect titleInk = fm.boundingRect(l.title, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);
+        EXPECT_FALSE(titleInk.intersects(l.badge));
+        EXPECT_TRUE(l.title.contains(titleInk)) << titleInk.width() << "x" << titleInk.height();
+        EXPECT_EQ(l.badge.right(), textRect.right() - 2);  // right-aligned at the top
+    }
+}
+
 TEST(TabBadge, TitleTextIsDrawnWithoutTheCount) {
     // The same title with and without a zero count draws the same pixels.
     auto render = [](const QString& caption) {
@@ -105,6 +124,25 @@ TEST(TabBadge, TitleTextIsDrawnWithoutTheCount) {
     };
     EXPECT_EQ(render(QStringLiteral("0=Sepet")), render(QStringLiteral("Sepet")));
     EXPECT_NE(render(QStringLiteral("Sepet")), render(QStringLiteral("Kasa")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppStyle, QtsOwnDialogsSpeakTurkishAndTheWindowsFontsHaveCloseStandIns) {
+    // Installed by the visual style at start (the test main applies it as the program does).
+    for (const auto& [context, text] : {std::pair{"QFileDialog", "Save As"}, std::pair{"QFileDialog", "Look in:"},
+                                        std::pair{"QPlatformTheme", "Cancel"}, std::pair{"QPlatformTheme", "Save"}}) {
+        const QString translated = QCoreApplication::translate(context, text);
+        EXPECT_FALSE(translated.isEmpty()) << text;
+        EXPECT_NE(translated, QString::fromLatin1(text)) << text;
+    }
+    for (const char* family : {"Arial", "Tahoma"}) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(13);
+        EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("Liberation Sans")) << family;
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "cart/OverdueWarning.h"
 #include "cart/RadioGroup.h"
 #include "cart/TONAYSIP.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "data/MemTable.h"
 #include "grid/DataGrid.h"
 #include "remote/Connection.h"
@@ -83,7 +83,7 @@ protected:
 
     void TearDown() override {
         if (cart) waitFor([&] { return !cart->loading() && cart->overdueWarning().running() == 0; });
-        catalogue::setModalRunner(nullptr);
+        session::setModalRunner(nullptr);
         server_.reset();
         std::filesystem::remove_all(dir_);
     }
@@ -164,7 +164,7 @@ TEST_F(CartEndToEnd, TwoOfThreeSelectedLinesBecomeOneOrderAndTheThirdStaysInTheC
 
     const QString message = QStringLiteral("Acele lütfen\nArka kapıya bırakın");
     QString chosenCompany;
-    catalogue::setModalRunner([&](QDialog& d) -> int {
+    session::setModalRunner([&](QDialog& d) -> int {
         auto* w = dynamic_cast<cart::TONAYSIP*>(&d);
         if (!w) return QDialog::Rejected;
         EXPECT_TRUE(w->Label2->text().endsWith(total));
@@ -221,7 +221,7 @@ TEST_F(CartEndToEnd, DeletingALineAnotherClientAlreadyRemovedReportsAndShowsTheE
                   1);
         return 0;
     });
-    ctx.SepetAl(false);
+    ctx.SepetAl();
     ASSERT_EQ(sepet.rowCount(), 1u);
     ASSERT_TRUE(cart->cxGrid2->focusRow(0));
     call([&](remote::TServerMethods1Client& p) { return p.SepetHepsiniSil(session()); });  // another client

@@ -15,7 +15,7 @@
 #include "FakeServices.h"
 #include "cart/CartPage.h"
 #include "cart/InstallCartPage.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/Tstokayarinti.h"
 #include "cart/OverdueWarning.h"
 #include "data/MemTable.h"
@@ -86,7 +86,7 @@ protected:
         cart = cart::installCartPage(ctx);
         ASSERT_NE(cart, nullptr);
         cart->setLocale(kTurkish);
-        catalogue::setModalRunner([this](QDialog& d) -> int {
+        session::setModalRunner([this](QDialog& d) -> int {
             if (auto* s = dynamic_cast<catalogue::Tstokayarinti*>(&d)) return answerLineChange(*s);
             return confirmation ? confirmation(d) : int(QDialog::Rejected);
         });
@@ -94,13 +94,13 @@ protected:
 
     void TearDown() override {
         waitFor([&] { return !cart->loading() && cart->overdueWarning().running() == 0; });
-        catalogue::setModalRunner(nullptr);
+        session::setModalRunner(nullptr);
         platform::installServices(std::move(previous_));
     }
 
     // Loads the cart synchronously, as the other pages do.
     void loadNow() {
-        ctx.SepetAl(false);
+        ctx.SepetAl();
         log.clear();
     }
     QString label(const char* name) const { return page.findChild<QLabel*>(name)->text(); }

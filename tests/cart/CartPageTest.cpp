@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../catalogue/StockFixtures.h"
 #include "CartFixture.h"
+#include "catalogue/StockListPage.h"
 #include "grid/DataGrid.h"
 #include "grid/GridModel.h"
+#include "platform/MessageDialog.h"
 
 namespace cart_test {
 namespace {
@@ -25,6 +28,14 @@ Events only(const Events& all, std::initializer_list<const char*> prefixes) {
 }
 
 class CartPageTest : public CartFixture {};
+
+// What Enter answers on the real dialog built from a recorded question.
+int enterAnswers(const platform::MessageRequest& request) {
+    auto box = platform::buildMessageDialog(request);
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    return platform::modalResultOf(*box);
+}
 
 TEST_F(CartPageTest, ShowingThePageLoadsInTheBackgroundAndTotalsTheSelectedLines) {
     {
@@ -66,7 +77,7 @@ TEST_F(CartPageTest, ShowingThePageLoadsInTheBackgroundAndTotalsTheSelectedLines
 TEST_F(CartPageTest, CommandsAreRefusedWhileTheLoadRunsAndANewerReloadIsNotOverwritten) {
     loadNow();
     server.cartGate.arm();
-    cart->SepetAl(true);  // holds the three-line cart on its way back
+    cart->SepetAlArkaPlanda();  // holds the three-line cart on its way back
     ASSERT_TRUE(waitFor([&] { return server.callsOf("SepetVer2").size() == 2; }));
 
     cart->Button4Click();
@@ -81,7 +92,7 @@ TEST_F(CartPageTest, CommandsAreRefusedWhileTheLoadRunsAndANewerReloadIsNotOverw
         std::lock_guard lock(server.mutex());
         server.lines.pop_back();
     }
-    ctx.SepetAl(false);
+    ctx.SepetAl();
     EXPECT_EQ(sepet.rowCount(), 2u);
     EXPECT_EQ(captions["ssepet"], "2=Sepet");
 
@@ -94,7 +105,7 @@ TEST_F(CartPageTest, CommandsAreRefusedWhileTheLoadRunsAndANewerReloadIsNotOverw
 
 TEST_F(CartPageTest, ACartFetchedForTheCustomerTheUserHasLeftIsNotShown) {
     server.cartGate.arm();
-    cart->SepetAl(true);
+    cart->SepetAlArkaPlanda();
     ASSERT_TRUE(waitFor([&] { return server.callsOf("SepetVer2").size() == 1; }));
     sbilgi.SetCARINO(8);  // staff picked another customer meanwhile
     server.cartGate.release();
@@ -108,7 +119,7 @@ TEST_F(CartPageTest, ColumnWidthsStayWhileTheCartLoadsAndFollowTheRuleAfterwards
     ASSERT_TRUE(waitFor([&] { return !cart->loading(); }));
     cart->cxGrid2->setColumnWidth("STOKADI", 20);
     server.cartGate.arm();
-    cart->SepetAl(true);
+    cart->SepetAlArkaPlanda();
     page.resize(page.width() - 150, page.height());
     QCoreApplication::processEvents();
     EXPECT_EQ(cart->cxGrid2->columnWidth("STOKADI"), 20);
@@ -122,7 +133,7 @@ TEST_F(CartPageTest, AFailedBackgroundFetchCompletesThePageThenShowsTheError) {
         std::lock_guard lock(server.mutex());
         server.cartError = "Sepet okunamadı";
     }
-    cart->SepetAl(true);
+    cart->SepetAlArkaPlanda();
     ASSERT_TRUE(waitFor([&] { return !fake.messages.empty(); }));
     EXPECT_EQ(only(events(), {"caption:", "msg:"}), (Events{"caption:0=Sepet", "msg:Sepet okunamadı"}));
     EXPECT_EQ(fake.messages[0].kind, platform::MsgKind::Error);
@@ -130,7 +141,7 @@ TEST_F(CartPageTest, AFailedBackgroundFetchCompletesThePageThenShowsTheError) {
     EXPECT_FALSE(sepet.active());
 
     // Outside the page load the error reaches the caller at once.
-    EXPECT_THROW(ctx.SepetAl(false), std::exception);
+    EXPECT_THROW(ctx.SepetAl(), std::exception);
 }
 
 TEST_F(CartPageTest, SelectAllAndNoneSendOneCallPerLineEachOnAFreshConnection) {
@@ -221,6 +232,7 @@ TEST_F(CartPageTest, DeletingALineOfACartAnotherClientEmptiedStillReportsAndShow
     EXPECT_EQ(fake.messages[0].kind, platform::MsgKind::Confirmation);
     EXPECT_EQ(fake.messages[0].buttons, platform::kYesNo);
     EXPECT_EQ(fake.messages[0].first, platform::MsgButton::No);
+    EXPECT_EQ(enterAnswers(fake.messages[0]), platform::mrNo);  // Enter never deletes
 
     log.clear();
     fake.answers = {platform::mrYes};
@@ -245,6 +257,8 @@ TEST_F(CartPageTest, DeleteAllAsksThenReportsBeforeTheReload) {
         fake.answers = {answer};
         cart->HepsiniSil1Click();
     }
+    ASSERT_FALSE(fake.messages.empty());
+    EXPECT_EQ(enterAnswers(fake.messages.back()), platform::mrNo);  // Enter never deletes
     EXPECT_TRUE(server.callsOf("SepetHepsiniSil").empty());
     EXPECT_EQ(sepet.rowCount(), 3u);
 
@@ -419,6 +433,60 @@ TEST_F(CartPageTest, OnlyTheLatestOverdueAnswerReachesTheLabel) {
     ASSERT_TRUE(waitFor([&] { return cart->overdueWarning().running() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(cart->lbluyarbakiye->text(), "yeni cevap");
+}
+
+TEST_F(CartPageTest, ACartReloadFailingFromTheStockListIsShownAndTheProgramGoesOn) {
+    // The stock list's double click reaches the cart loader twice: when the cart is not loaded
+    // yet, and after an add. SepetVer2 fails there after the connection opened.
+    data::MemTable stok{"stok"};
+    catalogue_test::StockRow item;
+    item.stokno = 777;  // not in the cart: a double click adds it
+    item.barkod = "Z9";
+    stok.load(catalogue_test::stockTable({item}));
+    ctx.table = [&](const QString& name) -> data::MemTable* {
+        if (name == "sepet") return &sepet;
+        return name == "stok" ? &stok : nullptr;
+    };
+    QWidget listPage;
+    new QVBoxLayout(&listPage);
+    auto* list = new catalogue::StockListPage(ctx, &listPage);
+    auto doubleClick = [&] {
+        ASSERT_TRUE(list->cxGrid1->focusRowWhere("STOK_STOKNO", data::Cell(std::int64_t{777})));
+        emit list->cxGrid1->rowDoubleClicked(0, "ADI");  // as the event loop delivers it
+    };
+
+    {
+        std::lock_guard lock(server.mutex());
+        server.cartError = "Sepet okunamadı";
+    }
+    doubleClick();
+    EXPECT_EQ(fake.messageTexts(), QStringList{"Sepet okunamadı"});
+    EXPECT_EQ(fake.messages.at(0).kind, platform::MsgKind::Error);
+    EXPECT_TRUE(server.callsOf("SepetEkle2").empty());  // the command ended there
+
+    {
+        std::lock_guard lock(server.mutex());
+        server.cartError.clear();
+        server.cartErrorAfterAdd = "Bağlantı koptu";
+    }
+    loadNow();
+    fake.messages.clear();
+    editAnswer = Answer{"2", std::nullopt};
+    doubleClick();
+    EXPECT_EQ(server.callsOf("SepetEkle2").size(), 1u);
+    EXPECT_EQ(fake.messageTexts(), QStringList{"Bağlantı koptu"});
+    EXPECT_EQ(sepet.rowCount(), 3u);  // the cart as it was before the failed reload
+}
+
+TEST_F(CartPageTest, SelectingAllWithTheServerDownRaisesOneRetrySequence) {
+    loadNow();
+    bagc.setPort(1);  // nothing listens there
+    cart->Button5Click();
+    EXPECT_EQ(fake.plainBoxes.size(), remote::kConnectAttempts);
+    EXPECT_EQ(fake.messageTexts(), QStringList{remote::connectionFailedText()});
+    // The first line's flag was set before the server was asked; the walk stopped there.
+    EXPECT_EQ(sec(11), 0);
+    EXPECT_EQ(sec(12), 1);
 }
 
 TEST_F(CartPageTest, AnEmptyOrFailedOverdueCheckLeavesTheLabelEmpty) {

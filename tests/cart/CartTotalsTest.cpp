@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cart/CartLine.h"
 #include "cart/CartTotals.h"
 #include "cart/TONAYSIP.h"
 #include "data/NumberFormat.h"

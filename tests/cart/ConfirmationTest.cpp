@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QLabel>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,9 +59,35 @@ TEST_F(ConfirmationTest, EveryReachableControlHasAnAccessibleName) {
     for (QWidget* c : w->findChildren<QWidget*>()) {
         if (c->focusPolicy() == Qt::NoFocus || c->objectName().startsWith("qt_")) continue;
         if (qobject_cast<QComboBox*>(c->parentWidget())) continue;  // the list's own parts
+        // A label showing a value is read by its text, with what it is as its description.
+        if (auto* value = qobject_cast<QLabel*>(c)) {
+            EXPECT_FALSE(value->accessibleDescription().isEmpty()) << value->objectName().toStdString();
+            continue;
+        }
         EXPECT_FALSE(c->accessibleName().isEmpty()) << c->metaObject()->className() << " "
                                                     << c->objectName().toStdString();
     }
+}
+
+TEST_F(ConfirmationTest, ServerTextIsPlainTextAndScreenReadersReadIt) {
+    const QString markup = QString::fromUtf8("<b>kalın</b> vade");
+    auto w = open(markup);
+    w->uyarikargo->setText(markup);
+    const struct {
+        QLabel* label;
+        const char* what;
+    } labels[] = {{w->Label2, "Sipariş özeti"}, {w->Label3, "Vade uyarısı"}, {w->uyarikargo, "Kargo uyarısı"},
+                  {cart->lbluyarbakiye, "Vade uyarısı"}};
+    cart->lbluyarbakiye->setText(markup);
+    for (const auto& c : labels) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.label->textFormat(), Qt::PlainText);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.label);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), c.label->text());  // the value is what is read
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(c.what));
+    }
+    EXPECT_EQ(w->Label3->text(), markup);
 }
 
 TEST_F(ConfirmationTest, WithOneDeliveryKindThatOneIsChosenWithNoneNothing) {

@@ -85,6 +85,10 @@ wire::Answer FakeCartServer::dispatch(const wire::Call& call) {
         lines.erase(it);
         return reply(call, wire::Value::int32(1));
     }
+    if (method == "SepetEkle2") {
+        if (!cartErrorAfterAdd.empty()) cartError = cartErrorAfterAdd;
+        return reply(call, wire::Value::int32(1));
+    }
     if (method == "SepetHepsiniSil") {
         lines.clear();
         return reply(call, wire::Value::int32(1));

@@ -125,6 +125,7 @@ public:
     std::vector<wire::Call> calls;  // every call in arrival order
     Gate cartGate;                  // holds a SepetVer2 answer (the cart as it was when asked)
     std::string cartError;          // when set, SepetVer2 fails with this text
+    std::string cartErrorAfterAdd;  // when set, becomes cartError once SepetEkle2 has answered
     std::function<std::string()> overdueAnswer;  // when set, answers CariVadeGunGecmismiBul
 
     std::mutex& mutex() { return m_; }

@@ -10,7 +10,7 @@
 
 #include "FakeServices.h"
 #include "app/TForm1.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/Pricing.h"
 #include "catalogue/StockListPage.h"
 #include "catalogue/Tstokayarinti.h"
@@ -76,7 +76,7 @@ TEST(CatalogueEndToEnd, SearchOpenConfirmAndFindTheLineInTheServersCart) {
     QString shownTotal;
     int dialogs = 0;
     {
-        ScopedModalRunner runner([&](QDialog& d) {
+        session::ScopedModalRunner runner([&](QDialog& d) {
             ++dialogs;
             auto& dlg = static_cast<Tstokayarinti&>(d);
             dlg.show();
@@ -125,7 +125,7 @@ TEST(CatalogueEndToEnd, SearchOpenConfirmAndFindTheLineInTheServersCart) {
 
     // A second double click on the same item does not add it again.
     {
-        ScopedModalRunner runner([&](QDialog& d) {
+        session::ScopedModalRunner runner([&](QDialog& d) {
             ++dialogs;
             return int(QDialog::Rejected);
         });

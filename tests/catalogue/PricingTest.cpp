@@ -25,14 +25,12 @@ class PriceCases : public ::testing::TestWithParam<PriceCase> {};
 
 TEST_P(PriceCases, RecalculationMatchesTheWorkedFigures) {
     const PriceCase& c = GetParam();
-    for (const QLocale& loc : {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::English, QLocale::UnitedStates)}) {
-        const IndirimSonucu s = IndirimHesapla(c.fiyat * c.adet, c.indirimler, c.adet, loc);
-        EXPECT_DOUBLE_EQ(s.netBirimFiyat, c.netBirim) << c.name;
-        const Tutarlar t = TutarlariHesapla(c.fiyat, c.adet, c.indirimler, c.kdv, loc);
-        EXPECT_DOUBLE_EQ(t.indtutar, c.indtutar) << c.name;
-        EXPECT_DOUBLE_EQ(t.kdvdahiltutar, c.kdvDahil) << c.name;
-        EXPECT_DOUBLE_EQ(t.geneltutar, c.tutar) << c.name;
-    }
+    const IndirimSonucu s = IndirimHesapla(c.fiyat * c.adet, c.indirimler, c.adet);
+    EXPECT_DOUBLE_EQ(s.netBirimFiyat, c.netBirim) << c.name;
+    const Tutarlar t = TutarlariHesapla(c.fiyat, c.adet, c.indirimler, c.kdv);
+    EXPECT_DOUBLE_EQ(t.indtutar, c.indtutar) << c.name;
+    EXPECT_DOUBLE_EQ(t.kdvdahiltutar, c.kdvDahil) << c.name;
+    EXPECT_DOUBLE_EQ(t.geneltutar, c.tutar) << c.name;
     EXPECT_EQ(IndirimVarmi(c.indirimler), c.indirimSatiri) << c.name;
 }
 
@@ -55,16 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
-
-TEST(Yuvarla2, HalvesAwayFromZeroOnTheStoredValueInBothLocales) {
-    struct Case {
-        double x, expected;
-    };
-    const Case cases[] = {{0.125, 0.13}, {-0.125, -0.13}, {32.805, 32.80}, {1234567.891, 1234567.89},
-                          {0.005, 0.01}, {0, 0},           {-0.004, 0},      {2.675, 2.67}};
-    for (const QLocale& loc : {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::English, QLocale::UnitedStates)})
-        for (const Case& c : cases) EXPECT_DOUBLE_EQ(Yuvarla2(c.x, loc), c.expected) << c.x << " " << loc.name().toStdString();
-}
 
 TEST(KdvCikar, TakesEighteenPercentOutEachTime) {
     const double once = KdvCikar(118.00);

@@ -111,7 +111,7 @@ TEST(ProductPagesEndToEnd, VisitsReloadAndACampaignProductReachesTheCartAsCampai
     }
 
     // Add the first campaign product that is not in the cart yet.
-    if (!form.sepet.active()) form.context.SepetAl(false);
+    if (!form.sepet.active()) form.context.SepetAl();
     int stokno = -1;
     for (int row = 0; row < kamp->grid->rowCount() && stokno < 0; ++row) {
         ASSERT_TRUE(kamp->grid->focusRow(row));

@@ -5,7 +5,7 @@
 
 #include "FakeServices.h"
 #include "StockFixtures.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/StokAyrinti.h"
 #include "data/MemTable.h"
 #include "remote/Connection.h"
@@ -47,9 +47,7 @@ protected:
             if (name == "sepet") return &sepet;
             return nullptr;
         };
-        ctx.SepetAl = [this](bool background) {
-            reloads.push_back(background);
-        };
+        ctx.SepetAl = [this] { ++reloads; };
         dispatcher.on(kSepetEkle, [this](const wire::Call& c) { return ScriptedDispatcher::reply(c, wire::Value::int32(answer)); });
         dispatcher.on("TServerMethods1.SepetVer2",
                       [](const wire::Call& c) { return ScriptedDispatcher::reply(c, wire::Value::dataPacket(cartTable())); });
@@ -70,7 +68,7 @@ protected:
     data::MemTable stok{"stok"};
     data::MemTable sepet{"sepet"};
     session::MainContext ctx;
-    std::vector<bool> reloads;
+    int reloads = 0;
     int answer = 1;
 };
 
@@ -105,7 +103,7 @@ TEST_F(StockDetailAdd, SendsTheFourteenArgumentsInOrderAndReloadsTheCartOnOne) {
     EXPECT_DOUBLE_EQ(p[11].asDouble(), 7.5);
     EXPECT_DOUBLE_EQ(p[12].asDouble(), 0);
     EXPECT_DOUBLE_EQ(p[13].asDouble(), 1);
-    EXPECT_EQ(reloads, std::vector<bool>{false});
+    EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(fake->messages.empty());
     EXPECT_FALSE(bagc.isOpen());
 
@@ -122,19 +120,18 @@ TEST_F(StockDetailAdd, AnyOtherAnswerChangesNothing) {
     stok.first();
     answer = 0;
     EXPECT_EQ(SepeteEkle(ctx, stok, 1, 10, {0, 0, 0, 0}), 0);
-    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(fake->messages.empty());
 }
 
-TEST_F(StockDetailAdd, WithoutTheCartPageTheCartTableIsLoadedDirectly) {
+TEST_F(StockDetailAdd, TheCatalogueNeverLoadsTheCartItself) {
+    // The cart has one loader, the cart page's; without it installed the add only adds.
     ctx.SepetAl = nullptr;
     stok.load(stockTable({StockRow{}}));
     stok.first();
-    SepeteEkle(ctx, stok, 1, 10, {0, 0, 0, 0});
-    ASSERT_TRUE(sepet.active());
-    EXPECT_EQ(sepet.rowCount(), 1u);
-    EXPECT_EQ(sepet.fields()[2].displayFormat, "#,###,##0.00");
-    EXPECT_EQ(callsOf("TServerMethods1.SepetVer2").at(0).params.at(0).asInt32(), 314);
+    EXPECT_EQ(SepeteEkle(ctx, stok, 1, 10, {0, 0, 0, 0}), 1);
+    EXPECT_FALSE(sepet.active());
+    EXPECT_TRUE(callsOf("TServerMethods1.SepetVer2").empty());
 }
 
 TEST_F(StockDetailAdd, AServerErrorIsShownAndTheCartIsNotReloaded) {
@@ -145,7 +142,7 @@ TEST_F(StockDetailAdd, AServerErrorIsShownAndTheCartIsNotReloaded) {
     ASSERT_EQ(fake->messages.size(), 1u);
     EXPECT_EQ(fake->messages[0].kind, platform::MsgKind::Error);
     EXPECT_TRUE(fake->messages[0].text.contains("Stok bulunamadı"));
-    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(reloads, 0);
 }
 
 TEST_F(StockDetailAdd, NothingIsSentWhenTheConnectionCannotBeOpened) {
@@ -157,7 +154,7 @@ TEST_F(StockDetailAdd, NothingIsSentWhenTheConnectionCannotBeOpened) {
     EXPECT_EQ(fake->plainBoxes.size(), static_cast<qsizetype>(remote::kConnectAttempts));
     ASSERT_EQ(fake->messages.size(), 1u);
     EXPECT_EQ(fake->messages[0].text, remote::connectionFailedText());
-    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(reloads, 0);
 }
 
 TEST_F(StockDetailAdd, TheDialogOpensForTheRowAndStaffChangesAreWhatIsSent) {
@@ -184,7 +181,7 @@ TEST_F(StockDetailAdd, TheDialogOpensForTheRowAndStaffChangesAreWhatIsSent) {
 
     bool sawPicture = false;
     QString url;
-    ScopedModalRunner runner([&](QDialog& dlg) {
+    session::ScopedModalRunner runner([&](QDialog& dlg) {
         auto& d = static_cast<Tstokayarinti&>(dlg);
         dlg.show();
         sawPicture = d.Image1->hasPicture();
@@ -205,7 +202,7 @@ TEST_F(StockDetailAdd, TheDialogOpensForTheRowAndStaffChangesAreWhatIsSent) {
     EXPECT_DOUBLE_EQ(calls[0].params[5].asDouble(), 2);
     EXPECT_DOUBLE_EQ(calls[0].params[7].asDouble(), 35.5);  // not the row's FIYAT
     EXPECT_DOUBLE_EQ(calls[0].params[8].asDouble(), 3);
-    EXPECT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(StockDetailAdd, ACancelledDialogOrARowWithoutAPriceBehaveAsTheyShould) {
@@ -220,7 +217,7 @@ TEST_F(StockDetailAdd, ACancelledDialogOrARowWithoutAPriceBehaveAsTheyShould) {
     stok.load(stockTable({r}));
     stok.first();
     {
-        ScopedModalRunner cancel([](QDialog& dlg) {
+        session::ScopedModalRunner cancel([](QDialog& dlg) {
             dlg.show();
             static_cast<Tstokayarinti&>(dlg).ParcaliTus2->click();
             return dlg.result();
@@ -229,7 +226,7 @@ TEST_F(StockDetailAdd, ACancelledDialogOrARowWithoutAPriceBehaveAsTheyShould) {
     }
     EXPECT_TRUE(callsOf(kSepetEkle).empty());
     {
-        ScopedModalRunner ok([](QDialog& dlg) {
+        session::ScopedModalRunner ok([](QDialog& dlg) {
             dlg.show();
             static_cast<Tstokayarinti&>(dlg).ParcaliTus1->click();
             return dlg.result();

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTest>
 
 #include "FakeServices.h"
 #include "StockFixtures.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/Tstokayarinti.h"
 #include "data/MemTable.h"
 
@@ -154,7 +155,7 @@ TEST(StockDetailDialog, EnterInTheQuantityConfirmsAValidQuantityOnly) {
         d->fillFromStockRow(stok, Tstokayarinti::Sayfa::StokListesi, 3);
         std::optional<Tstokayarinti::Onay> onay;
         {
-            ScopedModalRunner runner([&](QDialog& dlg) {
+            session::ScopedModalRunner runner([&](QDialog& dlg) {
                 dlg.show();
                 d->adet->setText(QString::fromUtf8(c.typed));
                 QTest::keyClick(d->adet, Qt::Key_Return);
@@ -275,6 +276,30 @@ TEST(StockDetailDialog, LeavingTheQuantityPullsItIntoRange) {
     d->adet->setText("3,5");
     QApplication::sendEvent(d->adet, &out);
     EXPECT_EQ(d->adet->text(), "3,5");
+}
+
+TEST(StockDetailDialog, ScreenReadersReadTheQuantityRangeAndTheValues) {
+    data::MemTable t{"stok"};
+    StockRow row;
+    row.barkod = "<b>A1</b>";
+    loadOne(t, row);
+    auto d = Tstokayarinti::Ac(nullptr, 1);
+    d->fillFromStockRow(t, Tstokayarinti::Sayfa::StokListesi, 3);
+    d->adet->setText("7");
+    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(d->adet);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->role(), QAccessible::SpinBox);
+    QAccessibleValueInterface* value = spin->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), kAdetEnAz);
+    EXPECT_EQ(value->maximumValue().toInt(), kAdetEnCok);
+    EXPECT_EQ(value->currentValue().toInt(), 7);
+    // The item's values are read as they are, never as markup, and say what they are.
+    QAccessibleInterface* barkod = QAccessible::queryAccessibleInterface(d->barkod);
+    ASSERT_NE(barkod, nullptr);
+    EXPECT_EQ(d->barkod->textFormat(), Qt::PlainText);
+    EXPECT_EQ(barkod->text(QAccessible::Name), "<b>A1</b>");
+    EXPECT_EQ(barkod->text(QAccessible::Description), "Barkod");
 }
 
 }  // namespace

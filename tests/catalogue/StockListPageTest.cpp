@@ -1,3 +1,5 @@
+#include <QFontMetrics>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +14,7 @@
 #include "FakeServices.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 #include "catalogue/StockListPage.h"
 #include "catalogue/StockListRules.h"
 #include "catalogue/Thareket_stok.h"
@@ -245,6 +247,25 @@ TEST_F(StockListPageTest, LayoutFollowsTheWindowWidth) {
     EXPECT_EQ(page->cxGrid1->columnWidth("OEM1"), 80);
 }
 
+TEST_F(StockListPageTest, TheNarrowLayoutsPriceSummaryShowsEveryLineWhole) {
+    StockRow r;
+    r.liste = 1234567.89;
+    r.kamp = 1000000;
+    r.net = 999999.99;
+    r.kdvdahil = 1179999.99;
+    form.stok.load(stockTable({r}));
+    form.resize(1100, 700);
+    page->cxGrid1->resize(1030, 400);
+    page->StokKolonlariDuzenle();
+    const QFontMetrics fm(page->cxGrid1->view()->font());
+    const QStringList lines =
+        fiyatBilgisiYazisi(r.liste, r.kamp, r.net, r.kdvdahil).trimmed().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    const int width = page->cxGrid1->columnWidth(kFiyatBilgisi);
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line) + 20, width) << line.toStdString();
+    EXPECT_GE(page->cxGrid1->gridStyle().rowHeight, 4 * fm.lineSpacing());
+}
+
 TEST_F(StockListPageTest, CustomerTypeDecidesStaffAndCampaignColumns) {
     struct Case {
         int tip;
@@ -305,7 +326,7 @@ protected:
         return out;
     }
     int dialogs = 0;
-    catalogue::ScopedModalRunner runner{[this](QDialog& d) {
+    session::ScopedModalRunner runner{[this](QDialog& d) {
         ++dialogs;
         return int(QDialog::Rejected);
     }};
@@ -379,7 +400,7 @@ TEST_F(StockListPageTest, StockMovementsAskTheServerEachTime) {
         return ScriptedDispatcher::reply(c, wire::Value::dataPacket(t));
     });
     std::vector<QString> seen;
-    catalogue::ScopedModalRunner runner([&](QDialog& d) {
+    session::ScopedModalRunner runner([&](QDialog& d) {
         auto& w = static_cast<Thareket_stok&>(d);
         EXPECT_EQ(w.windowTitle(), "Stok Hareketleri");
         EXPECT_EQ(w.cxGrid1->rowCount(), 3);

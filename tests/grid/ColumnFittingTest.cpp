@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 
 #include "GridFixtures.h"
 #include "grid/ColumnFitting.h"
 #include "grid/DataGrid.h"
+#include "grid/GridParts.h"
 
 using namespace grid;
 using namespace grid_test;
@@ -102,4 +104,84 @@ TEST(ColumnFitting, AutoWidthFollowsTheGridsWidth) {
         EXPECT_LE(used, room) << width;
         EXPECT_GT(used, room - 4 - 77) << width;  // at most the truncation remainder is left over
     }
+}
+
+namespace {
+
+// A cart-like grid: many weight-1 amount and date columns, a wide text column, and footers.
+struct AmountFixture {
+    data::MemTable table{"sepet"};
+    DataGrid grid;
+    AmountFixture() {
+        std::vector<std::vector<Cell>> rows;
+        const double amounts[] = {13038.55, 9.5, 1234567.89, -2450.75};
+        for (double a : amounts)
+            rows.push_back({D(46367.5), S("AMORTISOR"), D(a), D(a * 0.18), D(a * 1.18), D(12), S("BOSCH"),
+                            S("1K0615301"), S("OEM-1"), S("M1"), S("10+5"), D(a / 3)});
+        load(table,
+             {{"VERILISTARIHI", FieldType::DateTime, 0}, {"STOKADI", FieldType::Text, 60},
+              {"TUTAR", FieldType::Float, 0}, {"VERGITUTARI", FieldType::Float, 0},
+              {"NETTUTAR", FieldType::Float, 0}, {"MIKTAR", FieldType::Float, 0}, {"MARKA", FieldType::Text, 20},
+              {"BARKOD", FieldType::Text, 20}, {"OEMNO", FieldType::Text, 20}, {"MODEL", FieldType::Text, 20},
+              {"INDIRIMYAZI", FieldType::Text, 20}, {"NETBIRIMFIYAT", FieldType::Float, 0}},
+             std::move(rows));
+        for (const char* f : {"TUTAR", "VERGITUTARI", "NETTUTAR", "MIKTAR", "NETBIRIMFIYAT"})
+            table.setDisplayFormat(f, "#,###,##0.00");
+        grid.setGridStyle(listStyle(QStringLiteral("Arial"), 13));
+        const std::pair<const char*, int> cols[] = {
+            {"VERILISTARIHI", 1}, {"BARKOD", 2}, {"OEMNO", 2}, {"STOKADI", 3}, {"MIKTAR", 1}, {"TUTAR", 1},
+            {"INDIRIMYAZI", 2}, {"NETBIRIMFIYAT", 1}, {"VERGITUTARI", 1}, {"NETTUTAR", 1}, {"MARKA", 1},
+            {"MODEL", 1}};
+        QVector<GridColumn> declared;
+        for (const auto& [field, weight] : cols) {
+            GridColumn c;
+            c.field = QString::fromLatin1(field);
+            c.weight = weight;
+            declared << c;
+        }
+        grid.setColumns(declared);
+        grid.setDisplayLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        grid.addFooter(QStringLiteral("VERILISTARIHI"), Aggregate::Count);
+        grid.addFooter(QStringLiteral("MIKTAR"), Aggregate::Sum, QStringLiteral("#,###,##0.00"));
+        grid.addFooter(QStringLiteral("NETTUTAR"), Aggregate::Sum, QStringLiteral("#,###,##0.00"));
+        grid.attach(&table);
+    }
+};
+
+}  // namespace
+
+TEST(ColumnFitting, AmountsDatesAndFootersAreShownWholeAtTheFittedWidths) {
+    // The grid widths of the cart page on a 1366 and a 1920 pixel wide screen.
+    for (const auto& [screen, gridWidth] : {std::pair{1366, 1340}, std::pair{1920, 1894}}) {
+        SCOPED_TRACE(screen);
+        AmountFixture f;
+        f.grid.resize(gridWidth, 400);
+        f.grid.fitColumns(screen);
+        const QFontMetrics cells(f.grid.view()->font());
+        const QFontMetrics footers(f.grid.gridStyle().headerFont.value_or(f.grid.font()));
+        for (const char* field : {"VERILISTARIHI", "TUTAR", "VERGITUTARI", "NETTUTAR", "MIKTAR", "NETBIRIMFIYAT"}) {
+            const int width = f.grid.columnWidth(field);
+            for (int row = 0; row < static_cast<int>(f.table.rowCount()); ++row) {
+                const QString full = f.grid.cellText(row, field);
+                ASSERT_FALSE(full.isEmpty());
+                EXPECT_EQ(shownCellText(cells, full, width), full) << field << " " << width;
+            }
+            const QString foot = f.grid.footerText(field);
+            if (foot.isEmpty()) continue;
+            const QRect cell(0, 0, width, 20);
+            EXPECT_TRUE(cell.contains(footerTextRect(cell, footers, foot))) << field << " " << foot.toStdString();
+        }
+        EXPECT_EQ(f.grid.footerText("NETTUTAR"), "1,469,294.92");
+        // The text column gave up room, but still shows its caption.
+        EXPECT_GE(f.grid.columnWidth("STOKADI"), cells.horizontalAdvance("STOKADI"));
+    }
+}
+
+TEST(ColumnFitting, AFooterTooWideForItsCellGrowsLeftInsteadOfBeingCut) {
+    const QFontMetrics fm(QApplication::font());
+    const QString total = QStringLiteral("10,117.88");
+    const QRect narrow(200, 0, 30, 20);
+    const QRect r = footerTextRect(narrow, fm, total);
+    EXPECT_GE(r.width(), fm.horizontalAdvance(total));
+    EXPECT_EQ(r.right(), narrow.adjusted(4, 0, -5, 0).right());  // still right-aligned in its cell
 }

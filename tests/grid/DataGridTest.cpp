@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -420,6 +423,35 @@ TEST(DataGrid, DoubleClickAndContextMenuReachTheWindow) {
     EXPECT_EQ(dbl.at(0).at(1).toString(), "STOKADI");
     emit view->customContextMenuRequested(r.center());
     EXPECT_EQ(ctx.count(), 1);
+}
+
+TEST(DataGrid, KeyboardEnterActsLikeADoubleClickAndTabLeavesTheGrid) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    CartFixture f;
+    layout->addWidget(before);
+    layout->addWidget(&f.grid);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy dbl(&f.grid, &DataGrid::rowDoubleClicked);
+    auto* view = f.grid.view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(3, f.grid.model()->columnOf("BARKOD")));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(dbl.count(), 1);
+    EXPECT_EQ(dbl.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(dbl.at(0).at(1).toString(), "BARKOD");
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    f.grid.setParent(nullptr);  // the fixture owns it
 }
 
 TEST(DataGrid, CustomDrawHookReceivesHiddenColumnsValues) {

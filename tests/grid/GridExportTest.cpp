@@ -130,6 +130,46 @@ TEST(SpreadsheetExport, CancelledDialogWritesNothing) {
     EXPECT_TRUE(services->messages.empty());
 }
 
+TEST(SpreadsheetExport, AnExistingWorkbookBehindAnotherNameIsReplacedOnlyOnYes) {
+    // "x.xls" typed: the dialog only asked about x.xls, but x.xlsx is what is written.
+    ExportFixture f;
+    testing_support::ScopedFakeServices services;
+    const QString target = f.dir.filePath("x.xlsx");
+    auto writeMarker = [&] {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("keep me");
+    };
+    auto content = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct {
+        const char* typed;
+        int answer;
+        bool asked;
+        bool replaced;
+    } cases[] = {{"x.xls", platform::mrNo, true, false},
+                 {"x", platform::mrClose, true, false},
+                 {"x.xls", platform::mrYes, true, true},
+                 {"x.xlsx", platform::mrNo, false, true}};  // the dialog itself confirmed this name
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " answer " + std::to_string(c.answer));
+        writeMarker();
+        services->messages.clear();
+        services->answers = {c.answer};
+        services->saveFileName = f.dir.filePath(QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.grid.exportToSpreadsheet(), c.replaced);
+        ASSERT_EQ(services->messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(services->messages[0].kind, platform::MsgKind::Confirmation);
+            EXPECT_TRUE(services->messages[0].text.contains("x.xlsx"));
+            EXPECT_EQ(services->messages[0].defaultButton, platform::MsgButton::No);
+        }
+        EXPECT_EQ(content() == "keep me", !c.replaced);
+    }
+}
+
 TEST(SpreadsheetExport, UnwritablePlaceIsReportedNotClaimed) {
     ExportFixture f;
     testing_support::ScopedFakeServices services;

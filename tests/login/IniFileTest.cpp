@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 
 #include "session/IniFile.h"
+#include "platform/Text.h"
 
 namespace {
 
 using session::IniFile;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

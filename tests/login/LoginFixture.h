@@ -16,10 +16,11 @@
 #include "records/Records.h"
 #include "tests/remote/ScriptedDispatcher.h"
 #include "wire/TestServer.h"
+#include "platform/Text.h"
 
 namespace testing_support {
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 class LoginFixture : public ::testing::Test {
 protected:

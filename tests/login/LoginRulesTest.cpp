@@ -7,10 +7,11 @@
 #include "session/ContentEncoding.h"
 #include "session/LoginRules.h"
 #include "records/Records.h"
+#include "platform/Text.h"
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
 const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -21,12 +21,13 @@
 #include "session/Tgirisform.h"
 #include "session/Utilities.h"
 #include "tests/server/ServerProcess.h"
+#include "platform/Text.h"
 
 namespace {
 
 using session::Tgirisform;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 
 class AgainstServer : public ::testing::Test {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -271,7 +273,7 @@ TEST_F(LoginWindow, EnterInTheEditsAndUpperCaseTyping) {
     EXPECT_EQ(fake->plainWarnings.last(), u("Lütfen kullanıcı şifresini giriniz !"));
     EXPECT_EQ(loginCalls(), 0);
 
-    QTest::keyClicks(w->sifre, "gizli");
+    QTest::keyClicks(w->sifre, "gIzLI");
     EXPECT_EQ(w->sifre->text(), u("GIZLI"));
     EXPECT_EQ(w->sifre->echoMode(), QLineEdit::Password);
     QSignalSpy settled(w.get(), &Tgirisform::loginStepFinished);
@@ -279,13 +281,33 @@ TEST_F(LoginWindow, EnterInTheEditsAndUpperCaseTyping) {
     ASSERT_TRUE(settled.wait(20000));
     EXPECT_EQ(w->result(), QDialog::Accepted);
 
-    // Upper case as the user's language writes it.
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    auto turkish = openWindow();
-    turkish->adi->clear();
-    QTest::keyClicks(turkish->adi, "ali");
-    EXPECT_EQ(turkish->adi->text(), u("ALİ"));
+    // One rule for typed and pasted text, in any user language.
+    for (const QLocale& language : {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(language);
+        auto again = openWindow();
+        again->adi->clear();
+        QTest::keyClicks(again->adi, "ali");
+        EXPECT_EQ(again->adi->text(), u("ALİ")) << language.name().toStdString();
+        again->adi->clear();
+        again->adi->insert(u("ılık"));  // a paste
+        EXPECT_EQ(again->adi->text(), u("ILIK")) << language.name().toStdString();
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST_F(LoginWindow, TabVisitsTheButtonsThenNameThenPasswordAndThePasswordShowsStars) {
+    auto w = openWindow();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Button1->setFocus();
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget*>{w->Button1, w->Button2, w->benihatirla, w->adi, w->sifre, w->Button1}));
+    EXPECT_EQ(w->sifre->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w->sifre), int('*'));
 }
 
 TEST_F(LoginWindow, VazgecEndsTheProgram) {

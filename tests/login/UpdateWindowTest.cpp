@@ -10,13 +10,14 @@
 #include "HttpResponder.h"
 #include "session/LoginRules.h"
 #include "session/Tdosyaindir.h"
+#include "platform/Text.h"
 
 namespace {
 
 using session::Tdosyaindir;
 using testing_support::HttpResponder;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 class UpdateWindow : public ::testing::Test {
 protected:

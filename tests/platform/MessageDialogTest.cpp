@@ -8,6 +8,7 @@
 
 #include "FakeServices.h"
 #include "platform/MessageDialog.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using platform::MsgButton;
 using platform::MsgKind;
 using platform::bit;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 platform::MessageRequest question(MsgButton first = MsgButton::Yes) {
     return {u("Programdan Çıkmak İstiyor musunuz ?"), MsgKind::Confirmation, platform::kYesNo, first};
@@ -113,6 +114,21 @@ TEST(MessageDialog, DefaultAndEscapeButtons) {
             EXPECT_EQ(platform::modalResultOf(*box), c.escapeResult) << c.buttons;
         }
     }
+}
+
+TEST(MessageDialog, AQuestionCanMakeHayirTheDefault) {
+    platform::MessageRequest r{u("Satırı silmek istiyor musunuz "), MsgKind::Confirmation, platform::kYesNo,
+                               MsgButton::No};
+    r.defaultButton = MsgButton::No;
+    auto box = platform::buildMessageDialog(r);
+    QPushButton* hayir = platform::dialogButton(*box, MsgButton::No);
+    EXPECT_EQ(box->defaultButton(), hayir);
+    box->show();
+    QApplication::setActiveWindow(box.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    EXPECT_EQ(QApplication::focusWidget(), hayir);
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    EXPECT_EQ(platform::modalResultOf(*box), platform::mrNo);
 }
 
 // The buttons in the order Tab visits them, starting from the dialog.

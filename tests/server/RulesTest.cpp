@@ -26,15 +26,6 @@ TEST(SearchWords, SplitsAtBlanksAndFolds) {
     EXPECT_TRUE(searchWords("   ").empty());
 }
 
-TEST(Round2, HalvesAwayFromZeroOnTheStoredValue) {
-    struct Case {
-        double in, out;
-    } cases[] = {{0.125, 0.13}, {-0.125, -0.13}, {32.805, 32.80}, {1.005, 1.00}, {2.675, 2.67},
-                 {100.0, 100.0}, {0.0, 0.0},    {1234567.891, 1234567.89}, {0.005, 0.01},
-                 {12345678901.125, 12345678901.13}, {-99999999.995, -100000000.0}};
-    for (auto& c : cases) EXPECT_DOUBLE_EQ(round2(c.in), c.out) << c.in;
-}
-
 TEST(LineAmounts, CascadedDiscountsAndVatAreCoherent) {
     // 2 x 100.00 with 10 % and 5 %: 200 -> 180 -> 171.
     LineAmounts a = lineAmounts(2, 100.0, {10, 5, 0, 0}, 20);

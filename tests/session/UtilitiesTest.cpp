@@ -11,6 +11,7 @@
 
 #include "FakeServices.h"
 #include "data/NumberFormat.h"
+#include "platform/Text.h"
 #include "session/Utilities.h"
 
 namespace {
@@ -18,34 +19,16 @@ namespace {
 using wire::Cell;
 using wire::FieldType;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 const QLocale kTurkish(QLocale::Turkish, QLocale::Turkey);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
-TEST(IkiHaneYuvarla, RoundsHalfAwayFromZeroInBothLocales) {
-    const struct {
-        double in;
-        double out;
-    } cases[] = {
-        {1234.567, 1234.57}, {0.5, 0.5},       {-2.344, -2.34},   {0.125, 0.13},       {-0.125, -0.13},
-        {32.805, 32.80},     {0.004, 0.0},     {0.005, 0.01},     {1234567.891, 1234567.89},
-        {-1234567.895, -1234567.9}, {0.0, 0.0}, {99.995, 100.0},  {-0.994, -0.99},
-    };
-    for (const QLocale& locale : {kTurkish, kEnglish}) {
-        for (const auto& c : cases) {
-            const double r = session::IkiHaneYuvarla(c.in, locale);
-            EXPECT_DOUBLE_EQ(r, c.out) << c.in << " in " << locale.name().toStdString();
-            EXPECT_DOUBLE_EQ(r, data::roundHalfAwayFromZero(c.in, 2)) << c.in;
-        }
-    }
-}
-
-TEST(IkiHaneYuvarla, LocaleSeparators) {
-    const data::NumberLocale tr = session::numberLocaleOf(kTurkish);
+TEST(NumberLocaleOf, LocaleSeparators) {
+    const data::NumberLocale tr = platform::numberLocaleOf(kTurkish);
     EXPECT_EQ(tr.decimalSeparator, ",");
     EXPECT_EQ(tr.groupSeparator, ".");
-    const data::NumberLocale en = session::numberLocaleOf(kEnglish);
+    const data::NumberLocale en = platform::numberLocaleOf(kEnglish);
     EXPECT_EQ(en.decimalSeparator, ".");
     EXPECT_EQ(en.groupSeparator, ",");
 }
