@@ -17,9 +17,9 @@ namespace server {
 struct FrontOptions {
     std::string host = "0.0.0.0";
     std::uint16_t port = 9090;  // 0: any free port
-    // Calls run on the worker that accepted the connection; two workers keep both cores of a
-    // small server busy without handing connections between threads.
-    int threads = 2;
+    // Calls run on the worker that accepted the connection, so a slow call holds up only the
+    // connections of its own worker.
+    int threads = 4;
     int maxConnections = 256;
     int idleTimeoutMs = 30000;       // no byte between calls
     int handshakeTimeoutMs = 10000;  // from the connection's start to the completed handshake

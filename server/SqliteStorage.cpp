@@ -225,7 +225,11 @@ Movement readMovement(const sql::Statement& q) {
 }  // namespace
 
 struct SqliteStorage::Conn {
-    explicit Conn(const std::string& path) : db(path) {}
+    explicit Conn(const std::string& path) : db(path) {
+        // Reads map the file instead of copying each page through a read() call; a larger page
+        // cache keeps the search index's hot pages per connection.
+        db.exec("PRAGMA mmap_size=4294967296; PRAGMA cache_size=-65536;");
+    }
     sql::Connection db;
     std::unordered_map<std::string, sql::Statement> cache;
 };

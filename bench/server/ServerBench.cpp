@@ -9,7 +9,8 @@
 //     server's memory before and after.
 //
 // Usage: korvel_server_bench [--db FILE] [--parts N] [--server PATH] [--threads N]
-//                            [--rounds N] [--clients N] [--seconds N] [--skip-search]
+//                            [--rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
+//        korvel_server_bench --calls-to PORT   (2000 calls only, e.g. to count a server's system calls)
 //   The database defaults to a private folder (/tmp/korvel-bench-UID, mode 0700) and is
 //   generated with N demo parts (default 1,000,000) when missing. PATH defaults to the
 //   korvel-server built beside this benchmark. Pin the sides with taskset to compare cores.
@@ -74,6 +75,12 @@ std::string cpusOf(pid_t pid) {
     return out;
 }
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 // ------------------------------------------------------------------ 1. server time of searches
 
 struct Term {
@@ -110,11 +117,13 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
         {"no match, common trigrams", "FILFRETRE"},
     };
     std::string computer = first("SELECT computer_id FROM computer ORDER BY rowid LIMIT 1");
-    auto run = [&](const wire::Call& call, std::size_t& rows) {
+    auto run = [&](const wire::Call& call, std::size_t& rows, double& cpuMs) {
+        double c0 = threadCpuMs();
         auto t0 = Clock::now();
         wire::Answer a = m.dispatch(call);
         std::string frame = wire::encodeAnswerFrame(a);
         double took = us(Clock::now() - t0);
+        cpuMs = threadCpuMs() - c0;
         if (!a.ok) {
             std::fprintf(stderr, "%s failed: %s\n", call.command.c_str(), a.error.c_str());
             std::exit(1);
@@ -122,25 +131,30 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
         if (a.values.back().kind() == wire::Kind::DataPacket) rows = a.values.back().asTable().rowCount();
         return took;
     };
-    std::printf("Server time per call (dispatch + encoded answer), %d rounds, terms interleaved; load %.2f\n", rounds,
-                loadAverage());
-    std::printf("  %-26s %-16s %6s %10s %10s\n", "kind", "term", "rows", "median ms", "p99 ms");
-    std::vector<std::vector<double>> times(terms.size() + 1);
+    std::printf("Server time per call (dispatch + encoded answer), %d rounds, terms interleaved; load %.2f\n"
+                "  (wall time, and the thread's CPU time, which a loaded machine inflates less)\n",
+                rounds, loadAverage());
+    std::printf("  %-26s %-16s %6s %10s %10s %12s\n", "kind", "term", "rows", "median ms", "p99 ms", "CPU median");
+    std::vector<std::vector<double>> times(terms.size() + 1), cpu(terms.size() + 1);
     std::vector<std::size_t> rows(terms.size() + 1, 0);
     for (int r = -1; r < rounds; ++r)  // round -1 warms the page cache
         for (std::size_t k = 0; k <= terms.size(); ++k) {
             wire::Call call = k < terms.size()
                                   ? wire::Call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text(terms[k].text), session}}
                                   : wire::Call{"TServerMethods1.BuyukGetir", {wire::Value::text(computer)}};
-            double t = run(call, rows[k]);
-            if (r >= 0) times[k].push_back(t / 1000.0);
+            double c = 0;
+            double t = run(call, rows[k], c);
+            if (r >= 0) {
+                times[k].push_back(t / 1000.0);
+                cpu[k].push_back(c);
+            }
         }
     double worst = 0, full = 0;
     for (std::size_t k = 0; k <= terms.size(); ++k) {
         bool login = k == terms.size();
-        std::printf("  %-26s %-16s %6zu %10.3f %10.3f\n", login ? "login (BuyukGetir)" : terms[k].kind,
+        std::printf("  %-26s %-16s %6zu %10.3f %10.3f %12.3f\n", login ? "login (BuyukGetir)" : terms[k].kind,
                     login ? computer.c_str() : terms[k].text.c_str(), login ? 1 : rows[k], median(times[k]),
-                    pct(times[k], 0.99));
+                    pct(times[k], 0.99), median(cpu[k]));
         if (!login) worst = std::max(worst, median(times[k]));
         if (!login && rows[k] == server::kSearchRowCap) full = std::max(full, median(times[k]));
     }
@@ -389,7 +403,8 @@ int main(int argc, char** argv) {
     std::string dir = "/tmp/korvel-bench-" + std::to_string(getuid());
     std::string path, binary = besideMe("../../server/korvel-server");
     int parts = 1000000, threads = 0, rounds = 9, clients = 16, seconds = 5;
-    bool skipSearch = false;
+    bool skipSearch = false, searchOnly = false;
+    int callsTo = 0;  // only fresh-connection calls to a server already running on this port (for strace)
     for (int k = 1; k < argc; ++k) {
         std::string a = argv[k];
         auto next = [&] { return k + 1 < argc ? std::string(argv[++k]) : std::string(); };
@@ -401,10 +416,17 @@ int main(int argc, char** argv) {
         else if (a == "--clients") clients = std::max(1, std::atoi(next().c_str()));
         else if (a == "--seconds") seconds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--skip-search") skipSearch = true;
+        else if (a == "--search-only") searchOnly = true;
+        else if (a == "--calls-to") callsTo = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
+    }
+    if (callsTo > 0) {
+        double each = callLoop(static_cast<std::uint16_t>(callsTo), 2000, wire::Call{"TServerMethods1.AcilisReklamAdet", {}});
+        std::printf("2000 calls, %.1f us each\n", each);
+        return 0;
     }
     if (path.empty()) {
         ::mkdir(dir.c_str(), 0700);
@@ -425,6 +447,7 @@ int main(int argc, char** argv) {
         searchTimes(db, methods, 30);
     }
     std::fflush(stdout);
+    if (searchOnly) return 0;
     ServerProcess srv(binary, path, threads);
     freshConnectionCall(srv, rounds);
     std::fflush(stdout);
