@@ -29,11 +29,15 @@ std::size_t TServerMethods1Client::preparedCommandCount() const {
     return n;
 }
 
-TServerMethods1Client::Command& TServerMethods1Client::prepare(std::size_t method) {
-    auto& slot = commands_.at(method);
+// Every member passes its own name (__func__), so a member's command text and its slot both
+// come from kMethodNames and cannot drift apart.
+TServerMethods1Client::Command& TServerMethods1Client::prepare(std::string_view method) {
+    const std::size_t index = methodSlot(method);
+    if (index >= commands_.size()) throw wire::Error("not a remote method of the proxy: " + std::string(method));
+    auto& slot = commands_[index];
     if (!slot) {
         slot = std::make_unique<Command>();
-        slot->text = commandText(kMethodNames[method]);
+        slot->text = commandText(kMethodNames[index]);
     }
     return *slot;
 }
@@ -86,39 +90,39 @@ wire::Value TServerMethods1Client::objectArg(std::unique_ptr<TSonucBilgisi> o) {
 }
 
 TSonucBilgisi* TServerMethods1Client::BuyukGetir(const QString& idsi) {
-    Command& c = prepare(0);
+    Command& c = prepare(__func__);
     execute(c, {textArg(idsi)});
     return resultObject<TSonucBilgisi>(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::StokAraGetirTarvo(const QString& kod,
                                                             std::unique_ptr<TSonucBilgisi> bilgi) {
-    Command& c = prepare(1);
+    Command& c = prepare(__func__);
     execute(c, {textArg(kod), objectArg(std::move(bilgi))});
     return resultTable(c, 2);
 }
 
 const std::string* TServerMethods1Client::ResimVer5(std::int32_t stokno, std::int64_t& boy) {
-    Command& c = prepare(2);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(stokno), wire::Value()});
     boy = outInt64(c, 1);
     return resultStream(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::StokHareketVer(std::int32_t carino, std::int32_t stokno) {
-    Command& c = prepare(3);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino), wire::Value::int32(stokno)});
     return resultTable(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::YenilerVer2(std::int32_t carino) {
-    Command& c = prepare(4);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return resultTable(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::KampanyaliVer2(std::int32_t cario, std::int32_t satici) {
-    Command& c = prepare(5);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(cario), wire::Value::int32(satici)});
     return resultTable(c, 2);
 }
@@ -128,7 +132,7 @@ std::int32_t TServerMethods1Client::SepetEkle2(std::unique_ptr<TSonucBilgisi> bi
                                                const QString& stokadi, double miktar, double kdv,
                                                double fiyat, double ind1, std::int32_t verenid,
                                                std::int32_t k, double ind2, double ind3, double ind4) {
-    Command& c = prepare(6);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgim)), wire::Value::int32(carino), wire::Value::int32(stokno),
                 textArg(barkod), textArg(stokadi), wire::Value::real(miktar), wire::Value::real(kdv),
                 wire::Value::real(fiyat), wire::Value::real(ind1), wire::Value::int32(verenid),
@@ -138,13 +142,13 @@ std::int32_t TServerMethods1Client::SepetEkle2(std::unique_ptr<TSonucBilgisi> bi
 }
 
 const wire::Table* TServerMethods1Client::SepetVer2(std::int32_t carino) {
-    Command& c = prepare(7);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return resultTable(c, 1);
 }
 
 void TServerMethods1Client::SepetSecimGuncelle(std::int32_t sirano, std::int32_t secim) {
-    Command& c = prepare(8);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(sirano), wire::Value::int32(secim)});
 }
 
@@ -154,7 +158,7 @@ std::int32_t TServerMethods1Client::SepetGuncelle2(std::unique_ptr<TSonucBilgisi
                                                    double fiyat, double ind1, std::int32_t verenid,
                                                    std::int32_t _sepetsirano, double ind2, double ind3,
                                                    double ind4) {
-    Command& c = prepare(9);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgim)), wire::Value::int32(carino), wire::Value::int32(stokno),
                 textArg(barkod), textArg(stokadi), wire::Value::real(miktar), wire::Value::real(kdv),
                 wire::Value::real(fiyat), wire::Value::real(ind1), wire::Value::int32(verenid),
@@ -165,31 +169,31 @@ std::int32_t TServerMethods1Client::SepetGuncelle2(std::unique_ptr<TSonucBilgisi
 
 std::int32_t TServerMethods1Client::SepetSatirSil(std::unique_ptr<TSonucBilgisi> bilgi, std::int32_t satirno,
                                                   const QString& aciklamam) {
-    Command& c = prepare(10);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgi)), wire::Value::int32(satirno), textArg(aciklamam)});
     return resultAt(c, 3).asInt32();
 }
 
 std::int32_t TServerMethods1Client::SepetHepsiniSil(std::unique_ptr<TSonucBilgisi> bilgi) {
-    Command& c = prepare(11);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgi))});
     return resultAt(c, 1).asInt32();
 }
 
 const wire::Table* TServerMethods1Client::TeslimVer() {
-    Command& c = prepare(12);
+    Command& c = prepare(__func__);
     execute(c, {});
     return resultTable(c, 0);
 }
 
 const wire::Table* TServerMethods1Client::KargoVer() {
-    Command& c = prepare(13);
+    Command& c = prepare(__func__);
     execute(c, {});
     return resultTable(c, 0);
 }
 
 const wire::Table* TServerMethods1Client::KargolarVer(std::int32_t gn) {
-    Command& c = prepare(14);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(gn)});
     return resultTable(c, 1);
 }
@@ -197,7 +201,7 @@ const wire::Table* TServerMethods1Client::KargolarVer(std::int32_t gn) {
 bool TServerMethods1Client::SiparisKaydet(std::unique_ptr<TSonucBilgisi> BB, std::int32_t _carino,
                                           std::int32_t _teslim, std::int32_t _kargo, const QString& _aciklama,
                                           std::int32_t _verenid, std::int32_t _kargoyeni) {
-    Command& c = prepare(15);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(BB)), wire::Value::int32(_carino), wire::Value::int32(_teslim),
                 wire::Value::int32(_kargo), textArg(_aciklama), wire::Value::int32(_verenid),
                 wire::Value::int32(_kargoyeni)});
@@ -205,25 +209,25 @@ bool TServerMethods1Client::SiparisKaydet(std::unique_ptr<TSonucBilgisi> BB, std
 }
 
 const wire::Table* TServerMethods1Client::OncekiSiparisler(std::int32_t carino) {
-    Command& c = prepare(16);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return resultTable(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::SiparisAyrintisi2(std::int32_t carino, std::int32_t idnosu) {
-    Command& c = prepare(17);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
     return resultTable(c, 2);
 }
 
 TSiparisDipAyrinti* TServerMethods1Client::SiparisAytintisiDip(std::int32_t carino, std::int32_t siranosu) {
-    Command& c = prepare(18);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino), wire::Value::int32(siranosu)});
     return resultObject<TSiparisDipAyrinti>(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::BakiyelerVer2(std::int32_t carino) {
-    Command& c = prepare(19);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return resultTable(c, 1);
 }
@@ -231,7 +235,7 @@ const wire::Table* TServerMethods1Client::BakiyelerVer2(std::int32_t carino) {
 std::int32_t TServerMethods1Client::BakiyeDuzenle(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                   std::int32_t sepetsirano, std::int32_t siparissirano,
                                                   double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(20);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
                 wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
                 textArg(barkod)});
@@ -241,7 +245,7 @@ std::int32_t TServerMethods1Client::BakiyeDuzenle(std::unique_ptr<TSonucBilgisi>
 std::int32_t TServerMethods1Client::BakiyeDegistir(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                    std::int32_t sepetsirano, std::int32_t siparissirano,
                                                    double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(21);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
                 wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
                 textArg(barkod)});
@@ -252,7 +256,7 @@ std::int32_t TServerMethods1Client::BakiyeFiyatDegistir(std::unique_ptr<TSonucBi
                                                         std::int32_t sepetsirano, std::int32_t siparissirano,
                                                         double Adet, double Bakiye, const QString& barkod,
                                                         double fiyat, double ind) {
-    Command& c = prepare(22);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
                 wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
                 textArg(barkod), wire::Value::real(fiyat), wire::Value::real(ind)});
@@ -260,68 +264,68 @@ std::int32_t TServerMethods1Client::BakiyeFiyatDegistir(std::unique_ptr<TSonucBi
 }
 
 const wire::Table* TServerMethods1Client::TumSiparislerVer(std::int32_t carino, std::int32_t stokno) {
-    Command& c = prepare(23);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino), wire::Value::int32(stokno)});
     return resultTable(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::CariEkstreVer(std::int32_t carino) {
-    Command& c = prepare(24);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return resultTable(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::FaturaGetir(std::int32_t carino, std::int32_t idnosu) {
-    Command& c = prepare(25);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
     return resultTable(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::FaturaAltGetir(std::int32_t idnosu) {
-    Command& c = prepare(26);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(idnosu)});
     return resultTable(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::Tahsilat(std::int32_t idnosu) {
-    Command& c = prepare(27);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(idnosu)});
     return resultTable(c, 1);
 }
 
 std::int32_t TServerMethods1Client::SanalposSiranoVer(std::int32_t idnosu) {
-    Command& c = prepare(28);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(idnosu)});
     return resultAt(c, 1).asInt32();
 }
 
 const std::string* TServerMethods1Client::SAnalPosPdfVer(std::int32_t sirano, std::int64_t& boy) {
-    Command& c = prepare(29);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(sirano), wire::Value()});
     boy = outInt64(c, 1);
     return resultStream(c, 2);
 }
 
 const wire::Table* TServerMethods1Client::CariAra(std::unique_ptr<TSonucBilgisi> bil, const QString& aranan) {
-    Command& c = prepare(30);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bil)), textArg(aranan)});
     return resultTable(c, 2);
 }
 
 std::int32_t TServerMethods1Client::SepetSayisi(std::unique_ptr<TSonucBilgisi> bil) {
-    Command& c = prepare(31);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bil))});
     return resultAt(c, 1).asInt32();
 }
 
 TTusSonuclari* TServerMethods1Client::TusSonuclariVer(std::unique_ptr<TSonucBilgisi> bil) {
-    Command& c = prepare(32);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bil))});
     return resultObject<TTusSonuclari>(c, 1);
 }
 
 const wire::Table* TServerMethods1Client::CariSepetVer(std::unique_ptr<TSonucBilgisi> bil, std::int32_t n) {
-    Command& c = prepare(33);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bil)), wire::Value::int32(n)});
     return resultTable(c, 2);
 }
@@ -330,7 +334,7 @@ const std::string* TServerMethods1Client::RaporGetir(std::int32_t raporno, std::
                                                      std::int32_t idno, std::int32_t carino,
                                                      const QString& saticiadi, double tarih1, double tarih2,
                                                      std::int64_t& size) {
-    Command& c = prepare(34);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(raporno), wire::Value::int32(bolum), wire::Value::int32(idno),
                 wire::Value::int32(carino), textArg(saticiadi), wire::Value::real(tarih1),
                 wire::Value::real(tarih2), wire::Value()});
@@ -339,84 +343,84 @@ const std::string* TServerMethods1Client::RaporGetir(std::int32_t raporno, std::
 }
 
 QString TServerMethods1Client::CariDurumVer(std::int32_t carino) {
-    Command& c = prepare(35);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return QString::fromUtf8(resultAt(c, 1).asText());
 }
 
 QString TServerMethods1Client::CariVadeGunGecmismiBul(std::int32_t carino) {
-    Command& c = prepare(36);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(carino)});
     return QString::fromUtf8(resultAt(c, 1).asText());
 }
 
 const wire::Table* TServerMethods1Client::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgisi> bilgi,
                                                                 double tarih1, double tarih2) {
-    Command& c = prepare(37);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
     return resultTable(c, 3);
 }
 
 const wire::Table* TServerMethods1Client::RaporEnCokSatilanStoklar(std::unique_ptr<TSonucBilgisi> bilgi,
                                                                    double tarih1, double tarih2) {
-    Command& c = prepare(38);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
     return resultTable(c, 3);
 }
 
 const wire::Table* TServerMethods1Client::BalonGetir(std::unique_ptr<TSonucBilgisi> bil) {
-    Command& c = prepare(39);
+    Command& c = prepare(__func__);
     execute(c, {objectArg(std::move(bil))});
     return resultTable(c, 1);
 }
 
 TAcilisEkranlariki* TServerMethods1Client::AcilisEkranlarVer2() {
-    Command& c = prepare(40);
+    Command& c = prepare(__func__);
     execute(c, {});
     return resultObject<TAcilisEkranlariki>(c, 0);
 }
 
 QString TServerMethods1Client::KayanYaziGetir() {
-    Command& c = prepare(41);
+    Command& c = prepare(__func__);
     execute(c, {});
     return QString::fromUtf8(resultAt(c, 0).asText());
 }
 
 const std::string* TServerMethods1Client::BannerResimVer(std::int64_t& size) {
-    Command& c = prepare(42);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value()});
     size = outInt64(c, 0);
     return resultStream(c, 1);
 }
 
 const std::string* TServerMethods1Client::BannerResimVer2(std::int64_t& size) {
-    Command& c = prepare(43);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value()});
     size = outInt64(c, 0);
     return resultStream(c, 1);
 }
 
 const std::string* TServerMethods1Client::BannerResimVer3(std::int64_t& size) {
-    Command& c = prepare(44);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value()});
     size = outInt64(c, 0);
     return resultStream(c, 1);
 }
 
 std::int32_t TServerMethods1Client::AcilisReklamAdet() {
-    Command& c = prepare(45);
+    Command& c = prepare(__func__);
     execute(c, {});
     return resultAt(c, 0).asInt32();
 }
 
 TAcilisEkran* TServerMethods1Client::AcilisREklamVer(std::int32_t sira) {
-    Command& c = prepare(46);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(sira)});
     return resultObject<TAcilisEkran>(c, 1);
 }
 
 TMobilCariBilgisi* TServerMethods1Client::MobilCariBilgisiGetir(std::int32_t sirano, const QString& _idsi) {
-    Command& c = prepare(47);
+    Command& c = prepare(__func__);
     execute(c, {wire::Value::int32(sirano), textArg(_idsi)});
     return resultObject<TMobilCariBilgisi>(c, 2);
 }
@@ -426,7 +430,7 @@ std::int32_t TServerMethods1Client::MailGonserCari(
     const QString& adres2, const QString& ilce, const QString& sehir, const QString& telefon,
     const QString& fax, const QString& vd, const QString& vn, const QString& yetkili,
     const QString& kullaniciadi, const QString& sifre, const QString& mail, const QString& kargoambar) {
-    Command& c = prepare(48);
+    Command& c = prepare(__func__);
     execute(c, {textArg(idsi), textArg(baslik), textArg(firmaadi), textArg(adres1), textArg(adres2),
                 textArg(ilce), textArg(sehir), textArg(telefon), textArg(fax), textArg(vd), textArg(vn),
                 textArg(yetkili), textArg(kullaniciadi), textArg(sifre), textArg(mail), textArg(kargoambar)});
@@ -439,7 +443,7 @@ std::int32_t TServerMethods1Client::MailGonserCariNormal(
     const QString& fax, const QString& vd, const QString& vn, const QString& yetkili,
     const QString& kullaniciadi, const QString& sifre, const QString& mail, const QString& kargoambar,
     const QString& konu) {
-    Command& c = prepare(49);
+    Command& c = prepare(__func__);
     execute(c, {textArg(idsi), textArg(baslik), textArg(firmaadi), textArg(adres1), textArg(adres2),
                 textArg(ilce), textArg(sehir), textArg(telefon), textArg(fax), textArg(vd), textArg(vn),
                 textArg(yetkili), textArg(kullaniciadi), textArg(sifre), textArg(mail), textArg(kargoambar),

@@ -92,6 +92,20 @@ inline constexpr std::array<const char*, 50> kMethodNames = {
     "MailGonserCariNormal",
 };
 
+// The position of a method in kMethodNames, or kMethodNames.size() when it is not there.
+constexpr std::size_t methodSlot(std::string_view method) {
+    for (std::size_t i = 0; i < kMethodNames.size(); ++i)
+        if (method == kMethodNames[i]) return i;
+    return kMethodNames.size();
+}
+
+constexpr bool methodNamesUnique() {
+    for (std::size_t i = 0; i < kMethodNames.size(); ++i)
+        if (methodSlot(kMethodNames[i]) != i) return false;
+    return true;
+}
+static_assert(methodNamesUnique(), "a remote method is listed twice");
+
 // "TServerMethods1." + method.
 std::string commandText(std::string_view method);
 
@@ -188,7 +202,8 @@ public:
 
 private:
     struct Command;
-    Command& prepare(std::size_t method);
+    // The command of the named method, created on first use.
+    Command& prepare(std::string_view method);
     void execute(Command& c, std::vector<wire::Value> params);
     static const wire::Value& resultAt(const Command& c, std::size_t pos);
     static std::int64_t outInt64(const Command& c, std::size_t pos);

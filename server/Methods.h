@@ -1,6 +1,7 @@
 #pragma once
 // The remote methods of TServerMethods1: argument checking, business rules over Storage, and
-// answers in the column names, kinds and positions the client reads.
+// answers in the column names, kinds and positions the client reads. Each subsystem registers
+// its own methods (server/methods/); the shared checks live in server/methods/Support.h.
 
 #include <functional>
 #include <map>
@@ -23,16 +24,18 @@ public:
     // Checks the command and its argument kinds, runs the method and logs one line to stderr.
     wire::Answer dispatch(const wire::Call& call) override;
 
-    struct Method;
     using Handler = std::function<wire::Value(const wire::Call&)>;
 
 private:
-    void add(const char* name, const char* signature, Handler h);
-    void registerAll();
+    struct Entry {
+        std::string signature;
+        Handler handler;
+    };
+    class Adder;
 
     Storage& db_;
     bool log_;
-    std::map<std::string, std::pair<std::string, Handler>, std::less<>> methods_;
+    std::map<std::string, Entry, std::less<>> methods_;
 };
 
 }  // namespace server

@@ -1,0 +1,55 @@
+#include "server/methods/Tables.h"
+
+#include <cmath>
+
+#include "server/Methods.h"
+
+namespace server::methods {
+
+void registerLoginMethods(Registry& r) {
+    Storage& db = r.storage();
+
+    // ------------------------------------------------------------ login
+    r.add("BuyukGetir", "t", [&db](const wire::Call& c) {
+        const std::string& id = argText(c, 0);
+        TSonucBilgisi s;
+        s.SetBILGISAYARID(id);
+        s.SetVersion(kClientVersion);
+        auto u = id.empty() ? std::nullopt : db.userByComputer(id);
+        if (!u) {
+            s.SetVarmi(false);
+            return Value::object(s.toJson());
+        }
+        s.SetVarmi(true);
+        s.SetSirano(u->id);
+        s.SetADI(u->name);
+        s.SetSIFRE(u->password);
+        s.SetAKTIF(u->active);
+        s.SetKullanicimail(u->email);
+        s.SetMusteriTipi(u->type);
+        int repId = u->repId;
+        if (u->carino > 0 && u->type >= 3) {
+            if (auto cu = db.customer(u->carino)) {
+                s.SetCARINO(cu->carino);
+                s.Setcarikod(cu->code);
+                s.SetCariAdi(cu->name);
+                repId = cu->repId;
+                s.SetSaticiNo(cu->rep.id);
+                s.SetSaticiAdi(cu->rep.name);
+                s.SetSaticiTelefon(cu->rep.phone);
+                s.SetSaticiMail(cu->rep.email);
+            }
+        } else if (repId > 0) {
+            // Staff: their own representative record heads the header until a customer is picked.
+            if (auto r = db.salesRep(repId)) {
+                s.SetSaticiNo(r->id);
+                s.SetSaticiAdi(r->name);
+                s.SetSaticiTelefon(r->phone);
+                s.SetSaticiMail(r->email);
+            }
+        }
+        return Value::object(s.toJson());
+    });
+}
+
+}  // namespace server::methods

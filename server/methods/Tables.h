@@ -1,0 +1,43 @@
+#pragma once
+// The answer tables several subsystems share: stock rows, order-line rows, customer rows.
+
+#include <string>
+#include <vector>
+
+#include "records/TransferObjects.h"
+#include "server/Methods.h"
+#include "server/Model.h"
+#include "server/Rules.h"
+#include "server/methods/Support.h"
+
+namespace server::methods {
+
+// ----- stock table (search, new products, campaign products)
+Table stockTable();
+void appendStockRow(Table& t, const Stock& s, const Rates& customerRates, bool campaignsAllowed);
+
+// ----- order-line tables (cart, order detail, balances, all order lines)
+struct LineRow {
+    int sirano = 0, carino = 0, stokno = 0, siparisno = 0, stokharNo = 0, verenId = 0, selected = 0;
+    double date = 0, qty = 0, price = 0, firstPrice = 0, delivered = 0, remaining = 0;
+    int vat = 0;
+    Rates rates{};
+    std::string code, name, veren, note, customerCode, customerName, delivery, cargo;
+    const Stock* item = nullptr;
+};
+
+Table lineTable();
+void appendLineRow(Table& t, const LineRow& r, bool cartKalanIsStock);
+LineRow fromCart(const CartLine& l, const Customer& c);
+LineRow fromOrderLine(const OrderLine& l, const std::string& delivery = {}, const std::string& cargo = {});
+
+// ----- customers
+Table customerTable();
+// "B" debit, "A" credit, " " settled.
+std::string balanceMarker(double balance);
+void appendCustomerRow(Table& t, const CustomerSummary& s);
+
+Value kindRows(const std::vector<Kind>& kinds);
+TAcilisEkran screenEntry(const Announcement& a);
+
+}  // namespace server::methods
