@@ -1,182 +1,304 @@
 #include "server/NetworkFront.h"
 
-#include <asio.hpp>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <list>
-#include <mutex>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "wire/Codec.h"
 #include "wire/ServerSession.h"
 
 namespace server {
 
-using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-class FrontConnection;
-
-struct NetworkFront::Impl {
-    Impl(wire::Dispatcher& d, FrontOptions o) : dispatcher(d), options(std::move(o)) {
-        // One single-threaded context per thread: a connection lives on one thread, no strands
-        // or cross-thread hand-offs on the way of a call.
-        for (int t = 0; t < std::max(1, options.threads); ++t) contexts.push_back(std::make_unique<asio::io_context>(1));
-        load = std::make_unique<std::atomic<int>[]>(contexts.size());
-        acceptor = std::make_unique<tcp::acceptor>(*contexts[0]);
-        sweeper = std::make_unique<asio::steady_timer>(*contexts[0]);
-    }
-
-    void accept();
-    std::size_t pickContext() const;
-    void sweep();
-
-    // Connections still queued in `io` when it is destroyed count down `open`: it is declared first.
-    std::atomic<int> open{0};
-    std::unique_ptr<std::atomic<int>[]> load;  // open connections per context; outlives `contexts` too
-    std::atomic<bool> stopped{false};
-    std::uint16_t boundPort = 0;
-    wire::Dispatcher& dispatcher;
-    FrontOptions options;
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
-    std::unique_ptr<tcp::acceptor> acceptor;  // on the first context
-    std::unique_ptr<asio::steady_timer> sweeper;
-    std::mutex liveMutex;
-    std::list<std::weak_ptr<FrontConnection>> live;  // for the timeout sweep
-    std::vector<std::thread> threads;
-};
-
-// One client connection. Timeouts are deadlines checked by one sweep timer for all connections,
-// so that no read or write costs a timer system call.
-class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
-public:
-    FrontConnection(NetworkFront::Impl& front, tcp::socket socket, std::size_t context)
-        : front_(front), socket_(std::move(socket)), session_(front.dispatcher), context_(context) {
-        ++front_.open;
-        ++front_.load[context_];
-    }
-    ~FrontConnection() {
-        --front_.load[context_];
-        --front_.open;
-    }
-
-    void start() {
-        asio::error_code ec;
-        socket_.set_option(tcp::no_delay(true), ec);
-        arm();  // before the sweep can see it
-        {
-            std::lock_guard lock(front_.liveMutex);
-            front_.live.push_back(weak_from_this());
-            self_ = std::prev(front_.live.end());
-        }
-        read();
-    }
-
-    // Called by the sweep: closes the connection when its deadline has passed.
-    void expireIfDue(Clock::time_point now) {
-        if (now.time_since_epoch().count() >= deadline_.load())
-            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->close(); });
-    }
-
-private:
-    void arm() {
-        int ms = !session_.handshakeDone() ? front_.options.handshakeTimeoutMs
-                 : session_.midFrame()     ? front_.options.readTimeoutMs
-                                           : front_.options.idleTimeoutMs;
-        deadline_ = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
-    }
-
-    void read() {
-        arm();
-        socket_.async_read_some(
-            asio::buffer(buffer_),
-            [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                if (ec) return self->close();
-                std::string reply = self->session_.feed(std::string_view(self->buffer_.data(), n));
-                if (reply.empty()) {
-                    if (self->session_.wantsClose()) return self->close();
-                    return self->read();
-                }
-                self->write(std::move(reply));
-            });
-    }
-
-    void write(std::string bytes) {
-        out_ = std::move(bytes);
-        arm();
-        asio::async_write(socket_, asio::buffer(out_), [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-            if (ec || self->session_.wantsClose()) return self->close();
-            self->read();
-        });
-    }
-
-    void close() {
-        if (closed_) return;
-        closed_ = true;
-        asio::error_code ec;
-        socket_.close(ec);
-        std::lock_guard lock(front_.liveMutex);
-        front_.live.erase(self_);
-    }
-
-    NetworkFront::Impl& front_;
-    tcp::socket socket_;
-    wire::ServerSession session_;
-    std::array<char, 16384> buffer_;  // not zeroed: filled by reads
-    std::string out_;
-    std::atomic<Clock::rep> deadline_{0};
-    std::list<std::weak_ptr<FrontConnection>>::iterator self_;
-    bool closed_ = false;
-    std::size_t context_;
-};
 
 namespace {
+
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+const char* const kBusy = "Sunucu meşgul, lütfen tekrar deneyin";
+
+// epoll_event.data.ptr of the listening socket and of a worker's wake-up descriptor.
+char listenTag, wakeTag;
+
+Clock::time_point after(Clock::time_point t, int ms) { return t + std::chrono::milliseconds(ms); }
+
 }  // namespace
 
-void NetworkFront::Impl::sweep() {
-    sweeper->expires_after(kSweepInterval);
-    sweeper->async_wait([this](const asio::error_code& ec) {
-        if (ec || stopped) return;
-        auto now = Clock::now();
-        std::vector<std::shared_ptr<FrontConnection>> due;
-        {
-            std::lock_guard lock(liveMutex);
-            for (auto& w : live)
-                if (auto c = w.lock()) due.push_back(std::move(c));
-        }
-        for (auto& c : due) c->expireIfDue(now);
-        sweep();
-    });
+struct Connection;
+
+struct Worker {
+    int epfd = -1;
+    int wakefd = -1;
+    std::thread thread;
+    std::unordered_set<Connection*> connections;
+    Clock::time_point nextSweep{};
+};
+
+// One client connection, owned by the worker that accepted it.
+struct Connection {
+    Connection(wire::Dispatcher& d, int socket, Clock::time_point now, int handshakeMs)
+        : fd(socket), session(d), started(now), deadline(after(now, handshakeMs)) {}
+
+    int fd;
+    wire::ServerSession session;
+    Clock::time_point started;
+    Clock::time_point deadline;
+    bool registered = false;  // in the worker's epoll set
+    bool writing = false;     // waiting for room to send the rest of `out`
+    std::string out;
+    std::size_t outOff = 0;
+    // The frame being received, followed here so that its deadline runs from its first byte
+    // and its memory is promised before it is read.
+    unsigned char header[4]{};
+    int headerGot = 0;
+    std::size_t remaining = 0;  // payload bytes of the open frame still to come
+    std::size_t reserved = 0;   // promised from the shared budget for the open frame
+    Clock::time_point frameStart{};
+    bool untracked = false;     // a prefix the session refuses by itself: it aborts
+};
+
+struct NetworkFront::Impl {
+    Impl(wire::Dispatcher& d, FrontOptions o) : dispatcher(d), options(std::move(o)) {}
+
+    void run(Worker& w);
+    void acceptOne(Worker& w, Clock::time_point now);
+    void serve(Worker& w, Connection* c, std::uint32_t events, Clock::time_point now);
+    bool onBytes(Connection* c, const char* data, std::size_t n, Clock::time_point now);
+    void process(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now);
+    void send(Worker& w, Connection* c, Clock::time_point now);
+    void watch(Worker& w, Connection* c, std::uint32_t events);
+    void close(Worker& w, Connection* c);
+    void sweep(Worker& w, Clock::time_point now);
+    bool reserve(std::size_t n);
+    void release(std::size_t n) { buffered.fetch_sub(n, std::memory_order_relaxed); }
+
+    wire::Dispatcher& dispatcher;
+    FrontOptions options;
+    int listenfd = -1;
+    std::uint16_t boundPort = 0;
+    std::atomic<int> open{0};
+    std::atomic<std::size_t> buffered{0};
+    std::atomic<bool> stopped{false};
+    bool started = false;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+bool NetworkFront::Impl::reserve(std::size_t n) {
+    std::size_t have = buffered.load(std::memory_order_relaxed);
+    do {
+        if (have + n > options.maxBufferedBytes) return false;
+    } while (!buffered.compare_exchange_weak(have, have + n, std::memory_order_relaxed));
+    return true;
 }
 
-// A connection stays on the accepting thread while that thread serves almost nothing else (the
-// common case of one client opening a connection per call: no hand-over, no wake-up of another
-// thread); otherwise it goes to the least loaded thread.
-std::size_t NetworkFront::Impl::pickContext() const {
-    if (load[0].load() < 2 || contexts.size() == 1) return 0;
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < contexts.size(); ++k)
-        if (load[k].load() < load[best].load()) best = k;
-    return best;
+void NetworkFront::Impl::watch(Worker& w, Connection* c, std::uint32_t events) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.ptr = c;
+    if (::epoll_ctl(w.epfd, c->registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c->fd, &ev) != 0)
+        throw std::runtime_error(std::string("epoll_ctl: ") + std::strerror(errno));
+    c->registered = true;
 }
 
-void NetworkFront::Impl::accept() {
-    std::size_t k = pickContext();
-    acceptor->async_accept(*contexts[k], [this, k](const asio::error_code& ec, tcp::socket socket) {
-        if (stopped) return;
-        if (!ec) {
-            if (open.load() >= options.maxConnections) {
-                // Refuse politely: one abort frame with the reason, then close.
-                asio::error_code wec;
-                asio::write(socket, asio::buffer(wire::encodeAbortFrame("Sunucu meşgul, lütfen tekrar deneyin")), wec);
-                socket.close(wec);
-            } else {
-                std::make_shared<FrontConnection>(*this, std::move(socket), k)->start();
+void NetworkFront::Impl::close(Worker& w, Connection* c) {
+    ::close(c->fd);  // also leaves the epoll set
+    if (c->reserved) release(c->reserved);
+    w.connections.erase(c);
+    delete c;
+    open.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void NetworkFront::Impl::acceptOne(Worker& w, Clock::time_point now) {
+    int fd = ::accept4(listenfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;  // another worker took it, or the peer is already gone
+    if (open.load(std::memory_order_relaxed) >= options.maxConnections) {
+        // Refused politely: one abort frame with the reason, then close.
+        std::string bye = wire::encodeAbortFrame(kBusy);
+        (void)!::send(fd, bye.data(), bye.size(), MSG_NOSIGNAL);
+        ::close(fd);
+        return;
+    }
+    open.fetch_add(1, std::memory_order_relaxed);
+    auto* c = new Connection(dispatcher, fd, now, options.handshakeTimeoutMs);
+    w.connections.insert(c);
+    // The client sends its handshake and first call right after connecting: read at once
+    // instead of waiting for another round of epoll.
+    serve(w, c, EPOLLIN, now);
+}
+
+// Follows the frame boundaries of the received bytes: deadlines and the memory budget.
+// False when the connection must be refused for want of memory.
+bool NetworkFront::Impl::onBytes(Connection* c, const char* data, std::size_t n, Clock::time_point now) {
+    if (c->untracked) return true;
+    std::size_t i = 0;
+    while (i < n) {
+        if (c->remaining == 0) {
+            if (c->headerGot == 0) c->frameStart = now;
+            std::size_t take = std::min<std::size_t>(4 - static_cast<std::size_t>(c->headerGot), n - i);
+            std::memcpy(c->header + c->headerGot, data + i, take);
+            c->headerGot += static_cast<int>(take);
+            i += take;
+            if (c->headerGot < 4) break;
+            std::uint32_t len = static_cast<std::uint32_t>(c->header[0]) | (static_cast<std::uint32_t>(c->header[1]) << 8) |
+                                (static_cast<std::uint32_t>(c->header[2]) << 16) |
+                                (static_cast<std::uint32_t>(c->header[3]) << 24);
+            if (len == 0 || len > wire::kMaxFrameSize) {
+                c->untracked = true;  // the session answers with its abort
+                return true;
+            }
+            c->remaining = len;
+            // A frame that is complete in this read is never held: nothing to promise.
+            if (len > n - i) {
+                if (!reserve(len)) return false;
+                c->reserved = len;
             }
         }
-        accept();
-    });
+        std::size_t take = std::min(c->remaining, n - i);
+        c->remaining -= take;
+        i += take;
+        if (c->remaining == 0) {
+            c->headerGot = 0;
+            if (c->reserved) {
+                release(c->reserved);
+                c->reserved = 0;
+            }
+        }
+    }
+    return true;
+}
+
+void NetworkFront::Impl::process(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now) {
+    if (!onBytes(c, data, n, now)) {
+        std::string bye = wire::encodeAbortFrame(kBusy);
+        (void)!::send(c->fd, bye.data(), bye.size(), MSG_NOSIGNAL);
+        return close(w, c);
+    }
+    std::string reply = c->session.feed(std::string_view(data, n));
+    // Deadlines are fixed when a phase starts; bytes arriving in between never move them.
+    bool midFrame = c->headerGot > 0 || c->remaining > 0;
+    if (!c->session.handshakeDone())
+        c->deadline = after(c->started, options.handshakeTimeoutMs);
+    else if (midFrame)
+        c->deadline = after(c->frameStart, options.readTimeoutMs);
+    else
+        c->deadline = after(now, options.idleTimeoutMs);
+    if (!reply.empty()) {
+        c->out = std::move(reply);
+        c->outOff = 0;
+        return send(w, c, now);
+    }
+    if (c->session.wantsClose()) return close(w, c);
+    if (!c->registered) watch(w, c, EPOLLIN);
+}
+
+void NetworkFront::Impl::send(Worker& w, Connection* c, Clock::time_point now) {
+    while (c->outOff < c->out.size()) {
+        ssize_t k = ::send(c->fd, c->out.data() + c->outOff, c->out.size() - c->outOff, MSG_NOSIGNAL);
+        if (k > 0) {
+            c->outOff += static_cast<std::size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!c->writing) {
+                c->writing = true;
+                c->deadline = after(now, options.readTimeoutMs);  // a slow reader gets no more
+                watch(w, c, EPOLLOUT);
+            }
+            return;
+        }
+        return close(w, c);
+    }
+    c->out.clear();
+    c->out.shrink_to_fit();
+    if (c->session.wantsClose()) return close(w, c);
+    if (c->writing) {
+        c->writing = false;
+        c->deadline = after(now, options.idleTimeoutMs);
+        watch(w, c, EPOLLIN);
+    } else if (!c->registered) {
+        watch(w, c, EPOLLIN);
+    }
+}
+
+void NetworkFront::Impl::serve(Worker& w, Connection* c, std::uint32_t events, Clock::time_point now) {
+    try {
+        if (c->writing) {
+            if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) send(w, c, now);
+            return;
+        }
+        char buffer[16384];
+        ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n > 0) return process(w, c, buffer, static_cast<std::size_t>(n), now);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (!c->registered) watch(w, c, EPOLLIN);
+            return;
+        }
+        // End of stream or a reset. A peer that half-closed after its last call already has
+        // its answers: they were sent as each call completed.
+        close(w, c);
+    } catch (const std::exception& e) {
+        // One connection's failure must not end the thread that serves the others.
+        std::cerr << "network: " << e.what() << '\n';
+        close(w, c);
+    }
+}
+
+void NetworkFront::Impl::sweep(Worker& w, Clock::time_point now) {
+    std::vector<Connection*> due;
+    for (Connection* c : w.connections)
+        if (now >= c->deadline) due.push_back(c);
+    for (Connection* c : due) close(w, c);
+}
+
+void NetworkFront::Impl::run(Worker& w) {
+    epoll_event events[64];
+    w.nextSweep = Clock::now() + kSweepInterval;
+    while (!stopped.load(std::memory_order_relaxed)) {
+        int timeout = w.connections.empty() ? -1 : static_cast<int>(kSweepInterval.count());
+        int n = ::epoll_wait(w.epfd, events, 64, timeout);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::cerr << "network: epoll_wait: " << std::strerror(errno) << '\n';
+            return;
+        }
+        auto now = Clock::now();
+        for (int k = 0; k < n; ++k) {
+            void* tag = events[k].data.ptr;
+            if (tag == &listenTag) {
+                try {
+                    acceptOne(w, now);
+                } catch (const std::exception& e) {
+                    std::cerr << "network: " << e.what() << '\n';
+                }
+            } else if (tag == &wakeTag) {
+                std::uint64_t v;
+                (void)!::read(w.wakefd, &v, sizeof v);
+            } else {
+                auto* c = static_cast<Connection*>(tag);
+                // A connection closed earlier in this batch is not looked at again.
+                if (w.connections.count(c)) serve(w, c, events[k].events, now);
+            }
+        }
+        if (now >= w.nextSweep) {
+            sweep(w, now);
+            w.nextSweep = now + kSweepInterval;
+        }
+    }
 }
 
 NetworkFront::NetworkFront(wire::Dispatcher& dispatcher, FrontOptions options)
@@ -186,47 +308,73 @@ NetworkFront::~NetworkFront() { stop(); }
 
 void NetworkFront::start() {
     auto& i = *impl_;
-    tcp::endpoint ep(asio::ip::make_address(i.options.host), i.options.port);
-    i.acceptor->open(ep.protocol());
-    i.acceptor->set_option(tcp::acceptor::reuse_address(true));
-    asio::error_code ec;
-    i.acceptor->bind(ep, ec);
-    if (ec) throw std::runtime_error("port " + std::to_string(i.options.port) + " kullanılamıyor: " + ec.message());
-    i.acceptor->listen(asio::socket_base::max_listen_connections);
-    i.boundPort = i.acceptor->local_endpoint().port();
-    i.accept();
-    i.sweep();
-    for (auto& c : i.contexts) {
-        asio::io_context* ctx = c.get();
-        i.threads.emplace_back([ctx] {
-            auto guard = asio::make_work_guard(*ctx);  // idle contexts wait for connections
-            for (;;) {
-                try {
-                    ctx->run();
-                    return;
-                } catch (const std::exception& e) {
-                    // One connection's failure must not end the thread that serves the others.
-                    std::cerr << "network: " << e.what() << '\n';
-                }
-            }
-        });
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* ai = nullptr;
+    std::string portText = std::to_string(i.options.port);
+    if (int rc = ::getaddrinfo(i.options.host.c_str(), portText.c_str(), &hints, &ai); rc != 0)
+        throw std::runtime_error("adres " + i.options.host + " kullanılamıyor: " + ::gai_strerror(rc));
+    int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Accepted sockets inherit it: no system call per connection.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        std::string why = std::strerror(errno);
+        ::freeaddrinfo(ai);
+        ::close(fd);
+        throw std::runtime_error("port " + std::to_string(i.options.port) + " kullanılamıyor: " + why);
+    }
+    ::freeaddrinfo(ai);
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    i.boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                    : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    i.listenfd = fd;
+    for (int t = 0; t < std::max(1, i.options.threads); ++t) {
+        auto w = std::make_unique<Worker>();
+        w->epfd = ::epoll_create1(EPOLL_CLOEXEC);
+        w->wakefd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        epoll_event ev{};
+        // Exclusive: a new connection wakes one idle worker, not all of them.
+        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+        ev.data.ptr = &listenTag;
+        ::epoll_ctl(w->epfd, EPOLL_CTL_ADD, fd, &ev);
+        ev.events = EPOLLIN;
+        ev.data.ptr = &wakeTag;
+        ::epoll_ctl(w->epfd, EPOLL_CTL_ADD, w->wakefd, &ev);
+        i.workers.push_back(std::move(w));
+    }
+    i.started = true;
+    for (auto& w : i.workers) {
+        Worker* wp = w.get();
+        w->thread = std::thread([&i, wp] { i.run(*wp); });
     }
 }
 
 void NetworkFront::stop() {
     if (!impl_) return;
     auto& i = *impl_;
-    if (i.stopped.exchange(true)) return;
-    asio::post(*i.contexts[0], [&i] {
-        asio::error_code ec;
-        i.acceptor->close(ec);
-    });
-    for (auto& c : i.contexts) c->stop();
-    for (auto& t : i.threads)
-        if (t.joinable()) t.join();
+    if (i.stopped.exchange(true) || !i.started) return;
+    for (auto& w : i.workers) {
+        std::uint64_t one = 1;
+        (void)!::write(w->wakefd, &one, sizeof one);
+    }
+    for (auto& w : i.workers)
+        if (w->thread.joinable()) w->thread.join();
+    for (auto& w : i.workers) {
+        while (!w->connections.empty()) i.close(*w, *w->connections.begin());
+        ::close(w->epfd);
+        ::close(w->wakefd);
+    }
+    ::close(i.listenfd);
 }
 
 std::uint16_t NetworkFront::port() const { return impl_->boundPort; }
 int NetworkFront::openConnections() const { return impl_->open.load(); }
+std::size_t NetworkFront::bufferedBytes() const { return impl_->buffered.load(); }
 
 }  // namespace server

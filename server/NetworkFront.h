@@ -1,13 +1,14 @@
 #pragma once
-// The TCP front of the remote methods: an Asio acceptor and a small thread pool; each
-// connection feeds its bytes through a wire::ServerSession and writes every reply in one write.
+// The TCP front of the remote methods: a few worker threads, each with its own epoll set, all
+// waiting on one listening socket. A connection is served start to end by the thread that
+// accepted it; each connection feeds its bytes through a wire::ServerSession and writes every
+// reply in one write.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "wire/Value.h"
 
@@ -16,11 +17,17 @@ namespace server {
 struct FrontOptions {
     std::string host = "0.0.0.0";
     std::uint16_t port = 9090;  // 0: any free port
+    // Calls run on the worker that accepted the connection, so a slow call holds up only the
+    // connections of its own worker.
     int threads = 4;
     int maxConnections = 256;
     int idleTimeoutMs = 30000;       // no byte between calls
-    int handshakeTimeoutMs = 10000;  // connected, handshake not complete
-    int readTimeoutMs = 15000;       // stuck in the middle of a frame
+    int handshakeTimeoutMs = 10000;  // from the connection's start to the completed handshake
+    int readTimeoutMs = 15000;       // from a frame's first byte to its last; also for writing an answer
+    // Memory for frames not yet complete, over all connections: a length prefix that would
+    // take more than what is left is refused at once ("Sunucu meşgul"). Each connection is
+    // bounded by the protocol's largest frame.
+    std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
 };
 
 class NetworkFront {
@@ -34,6 +41,8 @@ public:
     void stop();
     std::uint16_t port() const;
     int openConnections() const;
+    // Bytes promised to unfinished frames right now (for tests and monitoring).
+    std::size_t bufferedBytes() const;
 
     struct Impl;
 

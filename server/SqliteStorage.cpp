@@ -225,7 +225,11 @@ Movement readMovement(const sql::Statement& q) {
 }  // namespace
 
 struct SqliteStorage::Conn {
-    explicit Conn(const std::string& path) : db(path) {}
+    explicit Conn(const std::string& path) : db(path) {
+        // Reads map the file instead of copying each page through a read() call; a larger page
+        // cache keeps the search index's hot pages per connection.
+        db.exec("PRAGMA mmap_size=4294967296; PRAGMA cache_size=-65536;");
+    }
     sql::Connection db;
     std::unordered_map<std::string, sql::Statement> cache;
 };
@@ -418,8 +422,11 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
     std::vector<Stock> out;
     if (words.empty() || limit <= 0) return out;
     std::vector<std::string> longWords;
-    for (auto& w : words)
-        if (w.size() >= 3) longWords.push_back(w);
+    for (auto& w : words) {
+        std::size_t chars = 0;
+        for (char ch : w) chars += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u;
+        if (chars >= 3) longWords.push_back(w);
+    }
     std::size_t exact = 0;  // the exact matches found first; later rows may repeat only these
     auto take = [&out, &exact](const sql::Statement& q) {
         Stock s = readStock(q);
@@ -436,10 +443,14 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         exact = out.size();
     }
     if (longWords.empty()) return out;  // every word under three letters: nothing indexable
-    // The index keeps no positions, so a word becomes its trigrams joined with AND (every third
-    // one and the last suffice); instr() then checks the word itself.
+    // The index keeps no positions, so a word becomes all of its trigrams joined with AND; instr()
+    // then checks the word itself. Every trigram goes in: a word made of common trigrams that
+    // occurs nowhere must come out of the index empty, not as thousands of rows for instr().
     std::string match;
-    auto term = [&match](std::string_view tri) {
+    std::vector<std::string_view> seen;
+    auto term = [&match, &seen](std::string_view tri) {
+        if (std::find(seen.begin(), seen.end(), tri) != seen.end()) return;
+        seen.push_back(tri);
         if (!match.empty()) match += " AND ";
         match += '"';
         for (char ch : tri) {
@@ -449,8 +460,13 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         match += '"';
     };
     for (auto& w : longWords) {
-        for (std::size_t p = 0; p + 3 <= w.size(); p += 3) term(std::string_view(w).substr(p, 3));
-        if (w.size() % 3 != 0) term(std::string_view(w).substr(w.size() - 3));
+        // Trigrams of characters, not bytes: a letter outside the folded alphabet stays UTF-8.
+        std::vector<std::size_t> starts;
+        for (std::size_t p = 0; p < w.size(); ++p)
+            if ((static_cast<unsigned char>(w[p]) & 0xC0u) != 0x80u) starts.push_back(p);
+        starts.push_back(w.size());
+        for (std::size_t k = 0; k + 3 < starts.size(); ++k)
+            term(std::string_view(w).substr(starts[k], starts[k + 3] - starts[k]));
     }
     // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
     std::string sqlText = kStockSelect;

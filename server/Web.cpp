@@ -3,7 +3,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -80,16 +83,36 @@ WebSite::WebSite(Storage& storage, std::string installerPath, bool logRequests)
 WebSite::~WebSite() { stop(); }
 
 bool WebSite::start(const std::string& host, std::uint16_t port) {
-    int bound = port == 0 ? http_->bind_to_any_port(host.c_str()) : (http_->bind_to_port(host.c_str(), port) ? port : -1);
-    if (bound <= 0) return false;
-    port_ = static_cast<std::uint16_t>(bound);
+    // The library listens only on a local socket in a private folder; the bounded front alone
+    // faces the network.
+    char tmpl[] = "/tmp/korvel-web-XXXXXX";
+    if (!::mkdtemp(tmpl)) return false;
+    dir_ = tmpl;
+    std::string sock = dir_ + "/http.sock";
+    http_->set_address_family(AF_UNIX);
+    if (!http_->bind_to_port(sock.c_str(), 80)) {
+        stop();
+        return false;
+    }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    front_ = std::make_unique<WebFront>(sock);
+    if (!front_->start(host, port)) {
+        stop();
+        return false;
+    }
+    port_ = front_->port();
     return true;
 }
 
 void WebSite::stop() {
+    if (front_) front_->stop();
     if (http_) http_->stop();
     if (thread_.joinable()) thread_.join();
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        dir_.clear();
+    }
 }
 
 void WebSite::routes() {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/Storage.h"
+#include "server/WebFront.h"
 
 namespace httplib {
 class Server;
@@ -36,6 +37,8 @@ private:
     bool log_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
+    std::unique_ptr<WebFront> front_;  // reads requests within bounds and hands them to http_
+    std::string dir_;                  // private folder of http_'s local socket
     std::uint16_t port_ = 0;
 };
 

@@ -1,34 +1,48 @@
-// Server benchmarks, figures printed:
-//  - server time of catalogue searches (3 and 6 characters) on a large demo database, from the
-//    call to the encoded answer frame (search, prices, table and encoding), median and p95;
-//  - remote calls per second with a fresh connection per call, beside a bare TCP
-//    connect-echo-close loop measured in the same run.
+// Server benchmarks, figures printed beside their goals:
+//  1. server time of catalogue searches over a fixed table of terms (common and rare words, exact
+//     code, code and OEM prefixes, words of common trigrams that match nothing) and of the login
+//     call, from the call to the encoded answer frame, median and p99 per term;
+//  2. a remote call on a fresh connection against korvel-server running as its own process,
+//     beside a bare TCP connect-echo-close loop served by another process, the two loops
+//     alternating which goes first every round;
+//  3. fresh-connection 500-row searches per second from concurrent clients, p99 latency and the
+//     server's memory before and after.
 //
-// Usage: korvel_server_bench [database] [parts] [network threads]
-//   The database is generated with `parts` demo parts (default 1,000,000) when it is missing.
+// Usage: korvel_server_bench [--db FILE] [--parts N] [--server PATH] [--threads N]
+//                            [--rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
+//        korvel_server_bench --calls-to PORT   (2000 calls only, e.g. to count a server's system calls)
+//   The database defaults to a private folder (/tmp/korvel-bench-UID, mode 0700) and is
+//   generated with N demo parts (default 1,000,000) when missing. PATH defaults to the
+//   korvel-server built beside this benchmark. Pin the sides with taskset to compare cores.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/Records.h"
 #include "server/DemoData.h"
 #include "server/Methods.h"
-#include "server/NetworkFront.h"
 #include "server/SqliteStorage.h"
-#include "records/Records.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
 
@@ -36,133 +50,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-struct Stats {
-    double median, p95, mean;
-    std::size_t rows;
-};
-
-Stats stats(std::vector<double> v, std::size_t rows) {
+double pct(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    double sum = 0;
-    for (double x : v) sum += x;
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)], sum / static_cast<double>(v.size()),
-            rows};
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-Stats searchTimes(server::ServerMethods& m, const wire::Value& session, const std::vector<std::string>& queries,
-                  int rounds, std::vector<double>* cpu = nullptr) {
-    std::vector<double> times;
-    std::size_t rows = 0;
-    for (int r = 0; r < rounds; ++r)
-        for (auto& q : queries) {
-            double c0 = threadCpuMs();
-            auto t0 = Clock::now();
-            wire::Answer a = m.dispatch(wire::Call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text(q), session}});
-            std::string frame = wire::encodeAnswerFrame(a);
-            times.push_back(ms(Clock::now() - t0));
-            if (cpu) cpu->push_back(threadCpuMs() - c0);
-            if (!a.ok) {
-                std::fprintf(stderr, "search failed: %s\n", a.error.c_str());
-                std::exit(1);
-            }
-            rows += a.values.back().asTable().rowCount();
-        }
-    return stats(times, rows / static_cast<std::size_t>(rounds) / queries.size());
-}
-
-// A bare TCP server: accept, read up to 64 bytes, echo them, close. One thread.
-class EchoServer {
-public:
-    EchoServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 128);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            char buf[64];
-            while (!stop_) {
-                int c = accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                int one = 1;
-                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                ssize_t n = read(c, buf, sizeof buf);
-                if (n > 0) (void)!write(c, buf, static_cast<std::size_t>(n));
-                close(c);
-            }
-        });
-    }
-    ~EchoServer() {
-        stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        int c = socket(AF_INET, SOCK_STREAM, 0);  // wake accept()
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        close(c);
-        thread_.join();
-    }
-    std::uint16_t port = 0;
-
-private:
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-double bareLoopPerSecond(std::uint16_t port, int n) {
-    auto t0 = Clock::now();
-    char buf[64];
-    for (int i = 0; i < n; ++i) {
-        int c = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            std::perror("connect");
-            std::exit(1);
-        }
-        (void)!write(c, "0123456789abcdef", 16);
-        (void)!read(c, buf, sizeof buf);
-        close(c);
-    }
-    return n / std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double callsPerSecond(std::uint16_t port, int n, const char* method) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        wire::Client c;
-        c.connect(wire::Endpoint{"127.0.0.1", port, 5000, 5000});
-        auto a = c.call(wire::Call{std::string("TServerMethods1.") + method, {}});
-        c.close();
-        if (!a.ok) {
-            std::fprintf(stderr, "call failed: %s\n", a.error.c_str());
-            std::exit(1);
-        }
-    }
-    return n / std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double median(const std::vector<double>& v) { return pct(v, 0.5); }
 
 double loadAverage() {
     double l[1] = {0};
@@ -170,11 +65,373 @@ double loadAverage() {
     return l[0];
 }
 
+std::string cpusOf(pid_t pid) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(pid, sizeof set, &set) != 0) return "?";
+    std::string out;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) out += (out.empty() ? "" : ",") + std::to_string(c);
+    return out;
+}
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// ------------------------------------------------------------------ 1. server time of searches
+
+struct Term {
+    const char* kind;
+    std::string text;
+};
+
+void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds) {
+    auto user = db.userByName("DEMO");
+    TSonucBilgisi s;
+    s.SetSirano(user->id);
+    s.SetCARINO(user->carino);
+    s.SetMusteriTipi(user->type);
+    wire::Value session = wire::Value::object(s.toJson());
+    auto first = [&](const char* sqlText) {
+        server::sql::Connection c(db.path());
+        auto q = c.prepare(sqlText);
+        return q.step() ? q.text(0) : std::string();
+    };
+    std::string code = first("SELECT code FROM stock WHERE stokno >= (SELECT MAX(stokno) / 3 FROM stock) ORDER BY stokno LIMIT 1");
+    std::string rareWord = first("SELECT code FROM stock WHERE stokno >= (SELECT MAX(stokno) * 7 / 9 FROM stock) ORDER BY stokno LIMIT 1");
+    std::vector<Term> terms = {
+        {"common word", "FREN"},
+        {"common word", "BALATA"},
+        {"common, 3 chars", "FIL"},
+        {"two words", "FREN BALATA"},
+        {"brand word", "RENAULT"},
+        {"rare word", rareWord.substr(rareWord.find('-') + 1)},
+        {"exact code", code},
+        {"code prefix", code.substr(0, 6)},
+        {"OEM prefix", "77043"},
+        {"no match, common trigrams", "DCIFILTR"},
+        {"no match, common trigrams", "DCIFIL"},
+        {"no match, common trigrams", "FILFRETRE"},
+    };
+    std::string computer = first("SELECT computer_id FROM computer ORDER BY rowid LIMIT 1");
+    auto run = [&](const wire::Call& call, std::size_t& rows, double& cpuMs) {
+        double c0 = threadCpuMs();
+        auto t0 = Clock::now();
+        wire::Answer a = m.dispatch(call);
+        std::string frame = wire::encodeAnswerFrame(a);
+        double took = us(Clock::now() - t0);
+        cpuMs = threadCpuMs() - c0;
+        if (!a.ok) {
+            std::fprintf(stderr, "%s failed: %s\n", call.command.c_str(), a.error.c_str());
+            std::exit(1);
+        }
+        if (a.values.back().kind() == wire::Kind::DataPacket) rows = a.values.back().asTable().rowCount();
+        return took;
+    };
+    std::printf("Server time per call (dispatch + encoded answer), %d rounds, terms interleaved; load %.2f\n"
+                "  (wall time, and the thread's CPU time, which a loaded machine inflates less)\n",
+                rounds, loadAverage());
+    std::printf("  %-26s %-16s %6s %10s %10s %12s\n", "kind", "term", "rows", "median ms", "p99 ms", "CPU median");
+    std::vector<std::vector<double>> times(terms.size() + 1), cpu(terms.size() + 1);
+    std::vector<std::size_t> rows(terms.size() + 1, 0);
+    for (int r = -1; r < rounds; ++r)  // round -1 warms the page cache
+        for (std::size_t k = 0; k <= terms.size(); ++k) {
+            wire::Call call = k < terms.size()
+                                  ? wire::Call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text(terms[k].text), session}}
+                                  : wire::Call{"TServerMethods1.BuyukGetir", {wire::Value::text(computer)}};
+            double c = 0;
+            double t = run(call, rows[k], c);
+            if (r >= 0) {
+                times[k].push_back(t / 1000.0);
+                cpu[k].push_back(c);
+            }
+        }
+    double worst = 0, full = 0;
+    for (std::size_t k = 0; k <= terms.size(); ++k) {
+        bool login = k == terms.size();
+        std::printf("  %-26s %-16s %6zu %10.3f %10.3f %12.3f\n", login ? "login (BuyukGetir)" : terms[k].kind,
+                    login ? computer.c_str() : terms[k].text.c_str(), login ? 1 : rows[k], median(times[k]),
+                    pct(times[k], 0.99), median(cpu[k]));
+        if (!login) worst = std::max(worst, median(times[k]));
+        if (!login && rows[k] == server::kSearchRowCap) full = std::max(full, median(times[k]));
+    }
+    std::printf("  slowest term median %.3f ms (goal: no query over 5 ms)\n", worst);
+    std::printf("  slowest 500-row answer median %.3f ms (goal: at most 1 ms)\n", full);
+    std::printf("  exact code median %.3f ms (goal: at most 0.3 ms); login median %.3f ms (goal: at most 0.2 ms)\n\n",
+                median(times[6]), median(times.back()));
+}
+
+// ------------------------------------------------------------------ helpers for the network parts
+
+class ServerProcess {
+public:
+    ServerProcess(const std::string& binary, const std::string& db, int threads) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 2);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<std::string> args = {binary, "--db", db, "--port", "0", "--web-port", "0",
+                                             "--host", "127.0.0.1", "--quiet"};
+            if (threads > 0) {
+                args.push_back("--threads");
+                args.push_back(std::to_string(threads));
+            }
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string log;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+            log.append(buf, static_cast<std::size_t>(n));
+            auto p = log.find("listening port=");
+            if (p != std::string::npos && log.find('\n', p) != std::string::npos) {
+                port = static_cast<std::uint16_t>(std::atoi(log.c_str() + p + 15));
+                break;
+            }
+        }
+        logFd = fds[0];
+        if (port == 0) {
+            std::fprintf(stderr, "korvel-server did not start: %s\n", log.c_str());
+            std::exit(1);
+        }
+    }
+    ~ServerProcess() {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        close(logFd);
+    }
+    long rssKb() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        return 0;
+    }
+    pid_t pid = -1;
+    int logFd = -1;
+    std::uint16_t port = 0;
+};
+
+// A bare TCP server in a process of its own: accept, read, echo, close.
+class EchoProcess {
+public:
+    EchoProcess() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 128) != 0) std::abort();
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        pid = fork();
+        if (pid == 0) {
+            char buf[256];
+            for (;;) {
+                int c = accept(fd, nullptr, nullptr);
+                if (c < 0) continue;
+                ssize_t n = read(c, buf, sizeof buf);
+                if (n > 0) (void)!write(c, buf, static_cast<std::size_t>(n));
+                close(c);
+            }
+        }
+        close(fd);
+    }
+    ~EchoProcess() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+};
+
+int connectLoopback(std::uint16_t port) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
+    return c;
+}
+
+// Microseconds per connect-echo-close over `n` iterations.
+double bareLoop(std::uint16_t port, int n) {
+    char buf[256];
+    std::string msg(64, 'x');
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        int c = connectLoopback(port);
+        (void)!write(c, msg.data(), msg.size());
+        (void)!read(c, buf, sizeof buf);
+        close(c);
+    }
+    return us(Clock::now() - t0) / n;
+}
+
+double callLoop(std::uint16_t port, int n, const wire::Call& call) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        wire::Client c;
+        c.connect(wire::Endpoint{"127.0.0.1", port, 5000, 5000});
+        auto a = c.call(call);
+        c.close();
+        if (!a.ok) {
+            std::fprintf(stderr, "call failed: %s\n", a.error.c_str());
+            std::exit(1);
+        }
+    }
+    return us(Clock::now() - t0) / n;
+}
+
+// ------------------------------------------------------------------ 2. fresh-connection call
+
+void freshConnectionCall(const ServerProcess& srv, int rounds) {
+    EchoProcess echo;
+    const int n = 1000;
+    wire::Call call{"TServerMethods1.AcilisReklamAdet", {}};
+    bareLoop(echo.port, 300);
+    callLoop(srv.port, 300, call);
+    std::vector<double> bare, calls, ratios;
+    for (int r = 0; r < rounds; ++r) {
+        double b, c;
+        if (r % 2 == 0) {
+            b = bareLoop(echo.port, n);
+            c = callLoop(srv.port, n, call);
+        } else {
+            c = callLoop(srv.port, n, call);
+            b = bareLoop(echo.port, n);
+        }
+        bare.push_back(b);
+        calls.push_back(c);
+        ratios.push_back(c / b);
+    }
+    std::printf("Fresh connection per call, loopback, %d rounds of %d, order alternating; load %.2f on %u cores;\n"
+                "  cpus allowed: bench %s, server %s, echo %s\n",
+                rounds, n, loadAverage(), std::thread::hardware_concurrency(), cpusOf(0).c_str(),
+                cpusOf(srv.pid).c_str(), cpusOf(echo.pid).c_str());
+    std::printf("  bare connect-echo-close (own process): median %.1f us, best %.1f us\n", median(bare),
+                *std::min_element(bare.begin(), bare.end()));
+    std::printf("  korvel-server call (own process)     : median %.1f us, best %.1f us\n", median(calls),
+                *std::min_element(calls.begin(), calls.end()));
+    std::printf("  ratio call/bare: median of rounds %.2f, min %.2f, max %.2f (goal: at most 1.25)\n\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+}
+
+// ------------------------------------------------------------------ 3. throughput
+
+void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients, int seconds) {
+    auto user = db.userByName("DEMO");
+    TSonucBilgisi s;
+    s.SetSirano(user->id);
+    s.SetCARINO(user->carino);
+    s.SetMusteriTipi(user->type);
+    wire::Call call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text("FREN"), wire::Value::object(s.toJson())}};
+    {
+        wire::Client c;
+        c.connect(wire::Endpoint{"127.0.0.1", srv.port, 5000, 5000});
+        auto a = c.call(call);
+        if (!a.ok || a.values.back().asTable().rowCount() != static_cast<std::size_t>(server::kSearchRowCap)) {
+            std::fprintf(stderr, "throughput: the search does not give %d rows\n", server::kSearchRowCap);
+            std::exit(1);
+        }
+    }
+    long rssBefore = srv.rssKb();
+    std::atomic<bool> stop{false};
+    std::atomic<long> failures{0};
+    std::mutex mutex;
+    std::vector<double> latencies;
+    std::vector<std::thread> threads;
+    auto t0 = Clock::now();
+    for (int k = 0; k < clients; ++k)
+        threads.emplace_back([&] {
+            std::vector<double> mine;
+            while (!stop.load()) {
+                auto a0 = Clock::now();
+                try {
+                    wire::Client c;
+                    c.connect(wire::Endpoint{"127.0.0.1", srv.port, 5000, 10000});
+                    if (!c.call(call).ok) ++failures;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+                mine.push_back(us(Clock::now() - a0) / 1000.0);
+            }
+            std::lock_guard lock(mutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    double elapsed = us(Clock::now() - t0) / 1e6;
+    std::printf("Throughput: %d clients, fresh connection per 500-row search, %d s; load %.2f\n", clients, seconds,
+                loadAverage());
+    std::printf("  %.0f searches per second (goal: at least 1,500), p50 %.2f ms, p99 %.2f ms (goal: at most 20 ms), "
+                "%ld failures\n",
+                static_cast<double>(latencies.size()) / elapsed, median(latencies), pct(latencies, 0.99), failures.load());
+    std::printf("  server memory (RSS): %.1f MB before, %.1f MB after\n\n", rssBefore / 1024.0, srv.rssKb() / 1024.0);
+}
+
+std::string besideMe(const char* relative) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / relative).lexically_normal().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string path = argc > 1 ? argv[1] : "/tmp/korvel-bench-1m.db";
-    int parts = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    std::string dir = "/tmp/korvel-bench-" + std::to_string(getuid());
+    std::string path, binary = besideMe("../../server/korvel-server");
+    int parts = 1000000, threads = 0, rounds = 9, clients = 16, seconds = 5;
+    bool skipSearch = false, searchOnly = false;
+    int callsTo = 0;  // only fresh-connection calls to a server already running on this port (for strace)
+    for (int k = 1; k < argc; ++k) {
+        std::string a = argv[k];
+        auto next = [&] { return k + 1 < argc ? std::string(argv[++k]) : std::string(); };
+        if (a == "--db") path = next();
+        else if (a == "--parts") parts = std::atoi(next().c_str());
+        else if (a == "--server") binary = next();
+        else if (a == "--threads") threads = std::atoi(next().c_str());
+        else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--clients") clients = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--seconds") seconds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--skip-search") skipSearch = true;
+        else if (a == "--search-only") searchOnly = true;
+        else if (a == "--calls-to") callsTo = std::atoi(next().c_str());
+        else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (callsTo > 0) {
+        double each = callLoop(static_cast<std::uint16_t>(callsTo), 2000, wire::Call{"TServerMethods1.AcilisReklamAdet", {}});
+        std::printf("2000 calls, %.1f us each\n", each);
+        return 0;
+    }
+    if (path.empty()) {
+        ::mkdir(dir.c_str(), 0700);
+        path = dir + "/parts-" + std::to_string(parts) + ".db";
+    }
     if (!std::filesystem::exists(path)) {
         std::printf("generating %d demo parts into %s ...\n", parts, path.c_str());
         std::fflush(stdout);
@@ -183,56 +440,17 @@ int main(int argc, char** argv) {
         auto r = server::generateDemoData(path, o);
         std::printf("demo data: %d parts in %.1f s\n", r.parts, r.seconds);
     }
+    std::printf("database %s, server %s\n\n", path.c_str(), binary.c_str());
     server::SqliteStorage db(path);
-    server::ServerMethods methods(db, false);
-    auto user = db.userByName("DEMO");
-    TSonucBilgisi s;
-    s.SetSirano(user->id);
-    s.SetCARINO(user->carino);
-    s.SetMusteriTipi(user->type);
-    wire::Value session = wire::Value::object(s.toJson());
-
-    std::vector<std::string> three = {"FRE", "BAL", "FIL", "ARK", "MOT", "SET", "FAR", "KIT", "YAG", "POM"};
-    std::vector<std::string> six = {"BALATA", "FILTRE", "AMORTI", "RADYAT", "TRIGER", "DEBRIY", "TERMOS",
-                                    "SUSTUR", "BOSCH ", "RENAUL"};
-    searchTimes(methods, session, three, 1);  // warm the page cache
-    std::vector<double> cpu3, cpu6;
-    Stats s3 = searchTimes(methods, session, three, 20, &cpu3);
-    Stats s6 = searchTimes(methods, session, six, 20, &cpu6);
-    Stats c3 = stats(cpu3, 0), c6 = stats(cpu6, 0);
-    std::printf("machine load average (1 min): %.2f on %u cores\n", loadAverage(), std::thread::hardware_concurrency());
-    std::printf("search 3 chars: median %.2f ms, p95 %.2f ms (thread CPU: median %.2f ms, p95 %.2f ms), "
-                "%zu rows per answer (cap %d)\n",
-                s3.median, s3.p95, c3.median, c3.p95, s3.rows, server::kSearchRowCap);
-    std::printf("search 6 chars: median %.2f ms, p95 %.2f ms (thread CPU: median %.2f ms, p95 %.2f ms), "
-                "%zu rows per answer\n",
-                s6.median, s6.p95, c6.median, c6.p95, s6.rows);
-
-    server::FrontOptions fo;
-    fo.host = "127.0.0.1";
-    fo.port = 0;
-    if (argc > 3) fo.threads = std::max(1, std::atoi(argv[3]));
-    server::NetworkFront front(methods, fo);
-    front.start();
-    EchoServer echo;
-    // Alternating rounds, so that both loops see the same machine; the best round of each and
-    // the median of the per-round ratios are reported.
-    const int n = 1000, roundsCount = 9;
-    bareLoopPerSecond(echo.port, 300);
-    callsPerSecond(front.port(), 300, "AcilisReklamAdet");
-    std::vector<double> bares, calls, ratios;
-    for (int r = 0; r < roundsCount; ++r) {
-        bares.push_back(bareLoopPerSecond(echo.port, n));
-        calls.push_back(callsPerSecond(front.port(), n, "AcilisReklamAdet"));
-        ratios.push_back(bares.back() / calls.back());
+    if (!skipSearch) {
+        server::ServerMethods methods(db, false);
+        searchTimes(db, methods, 30);
     }
-    std::sort(ratios.begin(), ratios.end());
-    double bare = *std::max_element(bares.begin(), bares.end());
-    double call = *std::max_element(calls.begin(), calls.end());
-    std::printf("bare TCP connect-echo-close: best %.0f per second (%.1f us each)\n", bare, 1e6 / bare);
-    std::printf("remote call, fresh connection each: best %.0f per second (%.1f us each)\n", call, 1e6 / call);
-    std::printf("ratio bare/call: best-of %.2f, median of %d rounds %.2f (goal: at most 1.25)\n", bare / call,
-                roundsCount, ratios[ratios.size() / 2]);
-    front.stop();
+    std::fflush(stdout);
+    if (searchOnly) return 0;
+    ServerProcess srv(binary, path, threads);
+    freshConnectionCall(srv, rounds);
+    std::fflush(stdout);
+    throughput(srv, db, clients, seconds);
     return 0;
 }

@@ -154,15 +154,26 @@ void freshConnectionCalls(int perSide) {
         rpcOnce();
     }
     std::vector<double> bare, rpc;
-    // Alternating one by one so both sides see the same machine load.
+    // One of each per iteration, the one going first alternating, so that both sides see the
+    // same machine load and neither always runs on a freshly woken (or still busy) core.
     for (int i = 0; i < perSide; ++i) {
-        auto t0 = Clock::now();
-        bareEcho(echo.port());
-        auto t1 = Clock::now();
-        rpcOnce();
-        auto t2 = Clock::now();
-        bare.push_back(micros(t1 - t0));
-        rpc.push_back(micros(t2 - t1));
+        if (i % 2 == 0) {
+            auto t0 = Clock::now();
+            bareEcho(echo.port());
+            auto t1 = Clock::now();
+            rpcOnce();
+            auto t2 = Clock::now();
+            bare.push_back(micros(t1 - t0));
+            rpc.push_back(micros(t2 - t1));
+        } else {
+            auto t0 = Clock::now();
+            rpcOnce();
+            auto t1 = Clock::now();
+            bareEcho(echo.port());
+            auto t2 = Clock::now();
+            rpc.push_back(micros(t1 - t0));
+            bare.push_back(micros(t2 - t1));
+        }
     }
     std::printf("Fresh connection, loopback, %d of each (client sends %zu bytes for handshake + call)\n", perSide, callBytes);
     std::printf("  bare TCP connect + 100-byte echo + close : median %7.1f us   p90 %7.1f us   mean %7.1f us\n", median(bare),

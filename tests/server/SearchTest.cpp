@@ -1,0 +1,131 @@
+// The catalogue search of the storage against a plain scan of the same table: whatever the index
+// does to find candidates, the answer must be the rows whose search text holds every word, exact
+// code or barcode first, in part-number order, cut at the limit.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/DemoData.h"
+#include "server/Rules.h"
+#include "server/Sql.h"
+#include "server/SqliteStorage.h"
+
+using namespace server;
+
+namespace {
+
+class Search : public ::testing::Test {
+protected:
+    static inline std::filesystem::path dir;
+    static inline std::unique_ptr<sql::Connection> raw;
+    static inline std::unique_ptr<SqliteStorage> db;
+
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/korvel-search-XXXXXX";
+        dir = mkdtemp(tmpl);
+        DemoOptions o;
+        o.parts = 3000;
+        o.customers = 4;
+        ASSERT_TRUE(generateDemoData(path(), o).created);
+        raw = std::make_unique<sql::Connection>(path());
+        // A part whose text keeps a letter outside the folded alphabet.
+        raw->exec("INSERT INTO stock(stokno, code, name, search_text) "
+                  "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
+        raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
+        db = std::make_unique<SqliteStorage>(path());
+    }
+    static void TearDownTestSuite() {
+        db.reset();
+        raw.reset();
+        std::filesystem::remove_all(dir);
+    }
+    static std::string path() { return (dir / "s.db").string(); }
+
+    // The answer worked out without the index.
+    static std::vector<int> scan(const std::vector<std::string>& words, int limit) {
+        std::vector<int> out;
+        if (words.size() == 1) {
+            auto q = raw->prepare("SELECT stokno FROM stock WHERE code = ?1 UNION "
+                                  "SELECT stokno FROM barcode WHERE barcode = ?1 ORDER BY 1");
+            q.bind(1, words[0]);
+            while (q.step() && static_cast<int>(out.size()) < limit) out.push_back(q.int32(0));
+        }
+        std::size_t exact = out.size();
+        bool indexable = false;
+        for (auto& w : words) {
+            std::size_t chars = 0;
+            for (char ch : w) chars += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u;
+            indexable = indexable || chars >= 3;
+        }
+        if (!indexable) return out;
+        auto q = raw->prepare("SELECT stokno, search_text FROM stock ORDER BY stokno");
+        while (static_cast<int>(out.size()) < limit && q.step()) {
+            int stokno = q.int32(0);
+            std::string text = q.text(1);
+            bool all = true;
+            for (auto& w : words) all = all && text.find(w) != std::string::npos;
+            if (!all || std::find(out.begin(), out.begin() + static_cast<long>(exact), stokno) != out.begin() + static_cast<long>(exact))
+                continue;
+            out.push_back(stokno);
+        }
+        return out;
+    }
+    static std::vector<int> search(const std::vector<std::string>& words, int limit) {
+        std::vector<int> out;
+        for (auto& s : db->searchStockRows(words, limit)) out.push_back(s.stokno);
+        return out;
+    }
+    static std::string firstOf(const char* sqlText) {
+        auto q = raw->prepare(sqlText);
+        EXPECT_TRUE(q.step()) << sqlText;
+        return q.text(0);
+    }
+};
+
+TEST_F(Search, AnswerEqualsAScanOfTheTable) {
+    std::string code = firstOf("SELECT code FROM stock WHERE stokno = 42");
+    std::string oem = firstOf("SELECT oem1 FROM stock WHERE oem1 <> '' ORDER BY stokno LIMIT 1");
+    std::string name = firstOf("SELECT name FROM stock WHERE stokno = 77");
+    std::string nameWord = foldSearchText(name.substr(0, name.find(' ')));
+    std::string ean = firstOf("SELECT barcode FROM barcode ORDER BY id LIMIT 1");
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        int limit;
+    };
+    std::vector<Case> cases = {
+        {"common word, cut at the cap", {"1.6"}, 500},
+        {"common trigram", {"FRE"}, 500},
+        {"common word, small cap", {"BALATA"}, 40},
+        {"word of a name", {nameWord}, 500},
+        {"two words in either order", {"FREN", "BALATA"}, 500},
+        {"exact code first", {foldSearchText(code)}, 500},
+        {"code prefix", {foldSearchText(code).substr(0, 4)}, 500},
+        {"OEM prefix", {foldSearchText(oem).substr(0, 5)}, 500},
+        {"barcode", {ean}, 500},
+        {"repeated trigrams", {"AAAAAA"}, 500},
+        {"letter outside the folded alphabet", {"AÉBCD"}, 500},
+        {"its inner part", {"ÉBC"}, 500},
+        {"two characters only", {"AÉ"}, 500},
+        {"short word beside a long one", {"FR", "BALATA"}, 500},
+        // Trigrams that occur in many parts, never in this sequence.
+        {"no match of common trigrams", {"DCIFILTR"}, 500},
+        {"no match, short", {"DCIFIL"}, 500},
+        {"no match, spliced words", {"FILFRETRE"}, 500},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> expected = scan(c.words, c.limit);
+        EXPECT_EQ(search(c.words, c.limit), expected);
+    }
+    // The fixture really holds the cases it is meant to.
+    EXPECT_EQ(scan({"1.6"}, 500).size(), 500u);
+    EXPECT_TRUE(scan({"DCIFILTR"}, 500).empty());
+    EXPECT_EQ(scan({"AÉBCD"}, 500), std::vector<int>{900001});
+    EXPECT_EQ(scan({foldSearchText(code)}, 500).front(), 42);
+}
+
+}  // namespace
