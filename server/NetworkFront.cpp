@@ -48,10 +48,17 @@ struct NetworkFront::Impl {
 
 // One client connection. Timeouts are deadlines checked by one sweep timer for all connections,
 // so that no read or write costs a timer system call.
+// The peer's IP address, for the dispatcher's logs and back-off; empty when unknown.
+inline std::string peerAddress(const tcp::socket& s) {
+    asio::error_code ec;
+    auto ep = s.remote_endpoint(ec);
+    return ec ? std::string() : ep.address().to_string();
+}
+
 class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
 public:
     FrontConnection(NetworkFront::Impl& front, tcp::socket socket, std::size_t context)
-        : front_(front), socket_(std::move(socket)), session_(front.dispatcher), context_(context) {
+        : front_(front), socket_(std::move(socket)), session_(front.dispatcher, wire::Limits{}, peerAddress(socket_)), context_(context) {
         ++front_.open;
         ++front_.load[context_];
     }

@@ -29,6 +29,7 @@
 #include "server/NetworkFront.h"
 #include "server/SqliteStorage.h"
 #include "records/Records.h"
+#include "server/Auth.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
 
@@ -57,15 +58,15 @@ double threadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-Stats searchTimes(server::ServerMethods& m, const wire::Value& session, const std::vector<std::string>& queries,
-                  int rounds, std::vector<double>* cpu = nullptr) {
+Stats searchTimes(server::ServerMethods& m, const wire::Peer& peer, const wire::Value& session,
+                  const std::vector<std::string>& queries, int rounds, std::vector<double>* cpu = nullptr) {
     std::vector<double> times;
     std::size_t rows = 0;
     for (int r = 0; r < rounds; ++r)
         for (auto& q : queries) {
             double c0 = threadCpuMs();
             auto t0 = Clock::now();
-            wire::Answer a = m.dispatch(wire::Call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text(q), session}});
+            wire::Answer a = m.dispatch(wire::Call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text(q), session}}, peer);
             std::string frame = wire::encodeAnswerFrame(a);
             times.push_back(ms(Clock::now() - t0));
             if (cpu) cpu->push_back(threadCpuMs() - c0);
@@ -149,11 +150,16 @@ double bareLoopPerSecond(std::uint16_t port, int n) {
     return n / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Every connection carries the credentials, which the server verifies before the call.
+const wire::Credentials kBenchUser{"BENCH-PC", "DEMO", "DEMO123"};
+
 double callsPerSecond(std::uint16_t port, int n, const char* method) {
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
         wire::Client c;
-        c.connect(wire::Endpoint{"127.0.0.1", port, 5000, 5000});
+        wire::Endpoint e{"127.0.0.1", port, 5000, 5000};
+        e.credentials = kBenchUser;
+        c.connect(e);
         auto a = c.call(wire::Call{std::string("TServerMethods1.") + method, {}});
         c.close();
         if (!a.ok) {
@@ -184,10 +190,17 @@ int main(int argc, char** argv) {
         std::printf("demo data: %d parts in %.1f s\n", r.parts, r.seconds);
     }
     server::SqliteStorage db(path);
+    server::hashClearPasswords(db);  // a database made before hashed passwords
     server::ServerMethods methods(db, false);
     auto user = db.userByName("DEMO");
+    db.bindComputer(kBenchUser.computerId, user->id);
+    wire::Peer peer;
+    peer.credentials = kBenchUser;
+    methods.authenticate(peer);
     TSonucBilgisi s;
     s.SetSirano(user->id);
+    s.SetADI(user->name);
+    s.SetSIFRE(kBenchUser.password);
     s.SetCARINO(user->carino);
     s.SetMusteriTipi(user->type);
     wire::Value session = wire::Value::object(s.toJson());
@@ -195,10 +208,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> three = {"FRE", "BAL", "FIL", "ARK", "MOT", "SET", "FAR", "KIT", "YAG", "POM"};
     std::vector<std::string> six = {"BALATA", "FILTRE", "AMORTI", "RADYAT", "TRIGER", "DEBRIY", "TERMOS",
                                     "SUSTUR", "BOSCH ", "RENAUL"};
-    searchTimes(methods, session, three, 1);  // warm the page cache
+    searchTimes(methods, peer, session, three, 1);  // warm the page cache
     std::vector<double> cpu3, cpu6;
-    Stats s3 = searchTimes(methods, session, three, 20, &cpu3);
-    Stats s6 = searchTimes(methods, session, six, 20, &cpu6);
+    Stats s3 = searchTimes(methods, peer, session, three, 20, &cpu3);
+    Stats s6 = searchTimes(methods, peer, session, six, 20, &cpu6);
     Stats c3 = stats(cpu3, 0), c6 = stats(cpu6, 0);
     std::printf("machine load average (1 min): %.2f on %u cores\n", loadAverage(), std::thread::hardware_concurrency());
     std::printf("search 3 chars: median %.2f ms, p95 %.2f ms (thread CPU: median %.2f ms, p95 %.2f ms), "
@@ -230,7 +243,8 @@ int main(int argc, char** argv) {
     double bare = *std::max_element(bares.begin(), bares.end());
     double call = *std::max_element(calls.begin(), calls.end());
     std::printf("bare TCP connect-echo-close: best %.0f per second (%.1f us each)\n", bare, 1e6 / bare);
-    std::printf("remote call, fresh connection each: best %.0f per second (%.1f us each)\n", call, 1e6 / call);
+    std::printf("remote call with authentication, fresh connection each: best %.0f per second (%.1f us each)\n", call,
+                1e6 / call);
     std::printf("ratio bare/call: best-of %.2f, median of %d rounds %.2f (goal: at most 1.25)\n", bare / call,
                 roundsCount, ratios[ratios.size() / 2]);
     front.stop();
