@@ -361,6 +361,7 @@ void TForm1::fillContext() {
     context.busyIndicator = [this](const QString& name) -> QWidget* { return busyIndicator(name); };
     context.setPageCaption = [this](const QString& name, const QString& caption) { setPageCaption(name, caption); };
     context.searchBox = [this] { return araedit; };
+    context.showPage = [this](const QString& name) { showPage(name); };
 }
 
 void TForm1::AnaBilgiAl() {

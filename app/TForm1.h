@@ -41,6 +41,10 @@ public:
     bool FormCloseQuery();
     void websitesi1Click();
     void G1Click();
+    // Sales staff: "Başka Cari Seç" picks another customer; "Raporlar" opens the reports.
+    void musteritusClick();
+    void CariDegistir();
+    void R1Click();
 
     // Pages by object name ("sstoklistesi", "ssepet", ...); nullptr for an unknown name.
     QWidget* page(const QString& objectName) const;

@@ -578,6 +578,9 @@ bool CartPage::SiparisGonder(int kn, int kt, const QString& aciklama, int td) {
 
 // --- overdue warning -----------------------------------------------------------------------
 
-void CartPage::CariBakiyeUyariBak() { overdue_->start(*ctx_.bagc, ctx_.sbilgi->CARINO()); }
+void CartPage::CariBakiyeUyariBak() {
+    TSonucBilgisi* sbilgi = ctx_.sbilgi;
+    overdue_->start(*ctx_.bagc, sbilgi->CARINO(), [sbilgi] { return sbilgi->CARINO(); });
+}
 
 }  // namespace cart

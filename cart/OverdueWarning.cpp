@@ -26,15 +26,19 @@ OverdueWarning::OverdueWarning(QLabel* label) : label_(label), shared_(std::make
 
 int OverdueWarning::running() const { return shared_->running.load(); }
 
-void OverdueWarning::start(const remote::Connection& mainConnection, int carino) {
+void OverdueWarning::start(const remote::Connection& mainConnection, int carino,
+                           std::function<int()> currentCustomer) {
     const unsigned generation = ++shared_->generation;
     ++shared_->running;
     std::shared_ptr<remote::Connection> connection = mainConnection.clone();
-    std::thread([connection, carino, generation, shared = shared_, label = label_] {
+    std::thread([connection, carino, generation, shared = shared_, label = label_,
+                 currentCustomer = std::move(currentCustomer)] {
         try {
             const QString text = overdueWarningText(*connection, carino);
             remote::runOnUiThread([&] {
-                if (shared->generation.load() == generation && label) label->setText(text);
+                if (shared->generation.load() != generation || !label) return;
+                if (currentCustomer && currentCustomer() != carino) return;
+                label->setText(text);
             });
         } catch (...) {
             // The label is gone or the program is ending; nothing is left to update.

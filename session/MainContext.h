@@ -30,6 +30,7 @@ struct MainContext {
     std::function<QWidget*(const QString& objectName)> busyIndicator; // "gifstokara", ...
     std::function<void(const QString& page, const QString& caption)> setPageCaption;
     std::function<QLineEdit*()> searchBox;
+    std::function<void(const QString& objectName)> showPage;          // makes the page the current one
     QString ResimAdresi;  // picture base address ending in "resimgoster.ashx?id=", set by the login
 
     // Provided by the cart page.

@@ -27,6 +27,7 @@ inline std::unique_ptr<TSonucBilgisi> sessionCopy(const TSonucBilgisi& sbilgi) {
 // Closes a connection when the scope is left, also through an exception.
 struct ClosesConnection {
     remote::Connection& connection;
+    explicit ClosesConnection(remote::Connection& c) : connection(c) {}
     ClosesConnection(const ClosesConnection&) = delete;
     ClosesConnection& operator=(const ClosesConnection&) = delete;
     ~ClosesConnection() { connection.close(); }

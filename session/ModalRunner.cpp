@@ -1,8 +1,8 @@
-#include "catalogue/ModalRunner.h"
+#include "session/ModalRunner.h"
 
 #include <QDialog>
 
-namespace catalogue {
+namespace session {
 
 namespace {
 ModalRunner& runnerSlot() {
@@ -22,4 +22,4 @@ ModalRunner setModalRunner(ModalRunner runner) {
     return previous;
 }
 
-}  // namespace catalogue
+}  // namespace session

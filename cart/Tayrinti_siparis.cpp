@@ -1,0 +1,108 @@
+#include "cart/Tayrinti_siparis.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "cart/OrderFooterBand.h"
+#include "cart/OrderLines.h"
+#include "catalogue/ModalRunner.h"
+#include "grid/DataGrid.h"
+#include "session/Guarded.h"
+#include "session/MainContext.h"
+#include "session/RemoteCall.h"
+#include "session/Utilities.h"
+
+namespace cart {
+
+Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("ayrinti_siparis"));
+    setWindowTitle(QStringLiteral("Sipariş Ayrıntısı"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(2);
+
+    cxGrid2 = new grid::DataGrid(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setAccessibleName(QStringLiteral("Sipariş Satırları"));
+    cxGrid2->view()->setAccessibleName(QStringLiteral("Sipariş Satırları"));
+    cxGrid2->setColumns(siparisSatiriKolonlari(SatirPenceresi::Ayrinti));
+    cxGrid2->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));
+    cxGrid2->setRowHeight(40);
+    cxGrid2->setHeaderHeight(40);
+    cxGrid2->setFilterButtonsVisible(true);
+    cxGrid2->setDisplayLocale(QLocale());
+    cxGrid2->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
+    cxGrid2->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
+    cxGrid2->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
+    cxGrid2->attach(&sepet);
+    cxGrid2->installEventFilter(this);
+    root->addWidget(cxGrid2, 1);
+
+    band = new OrderFooterBand(this);
+    root->addWidget(band);
+    connect(band->Button1, &QPushButton::clicked, this, [this] { session::guarded([this] { Button1Click(); }); });
+    connect(band->Button2, &QPushButton::clicked, this, [this] { session::guarded([this] { Button2Click(); }); });
+    resize(1266, 618);
+}
+
+void Tayrinti_siparis::SiparisiAc(session::MainContext& ctx, int idno) {
+    Tayrinti_siparis w(ctx.window);
+    const int carino = ctx.sbilgi->CARINO();
+    session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        const wire::Table* lines = proxy.SiparisAyrintisi2(carino, idno);
+        if (!lines) return;
+        w.sepet.disableControls();
+        w.sepet.load(*lines);
+        session::SayiBicimiAyarla(w.sepet);
+        w.sepet.enableControls();
+    });
+    session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
+        if (const TSiparisDipAyrinti* dip = proxy.SiparisAytintisiDip(0, idno)) w.asagi.Kopyala(*dip);
+    });
+    w.SepetHesapla();
+    catalogue::execModal(w);
+}
+
+void Tayrinti_siparis::SepetHesapla() {
+    sepet.disableControls();
+    const SiparisToplamlari t = siparisToplamlari(sepet, [](double x) { return session::IkiHaneYuvarla(x); });
+    sepet.enableControls();
+    band->toplamlariYaz(t);
+    band->DipBilgisiYaz(asagi);
+    band->_bizim->setPlainText(notlaBirlestir(band->_bizim->toPlainText(), QString::fromStdString(asagi.SaticiNotu())));
+
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1366, 768);
+    resize(area.width() - 100, area.height() - 150);
+    // Centred on the owner when shown; without an owner, 50 pixels from the left.
+    if (parentWidget()) {
+        const QRect owner = parentWidget()->frameGeometry();
+        move(owner.center() - QPoint(width() / 2, height() / 2));
+    } else {
+        move(area.left() + 50, area.top() + (area.height() - height()) / 2);
+    }
+}
+
+// The weights hold at every screen size.
+void Tayrinti_siparis::cxGrid2Resize() {
+    cxGrid2->beginUpdate();
+    cxGrid2->fitByWeight(cxGrid2->width());
+    cxGrid2->endUpdate();
+}
+
+bool Tayrinti_siparis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxGrid2 && event->type() == QEvent::Resize) session::guarded([this] { cxGrid2Resize(); });
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tayrinti_siparis::Button1Click() { close(); }
+
+void Tayrinti_siparis::Button2Click() { cxGrid2->exportToSpreadsheet(); }
+
+}  // namespace cart

@@ -1,0 +1,99 @@
+#include "cart/Tbakiyedegistir.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace cart {
+
+Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : QDialog(owner, Qt::Tool) {
+    setObjectName(QStringLiteral("bakiyedegistir"));
+    setWindowTitle(QStringLiteral("Bakiye Değiştir"));
+    setFixedSize(545, 320);
+    auto* root = new QVBoxLayout(this);
+
+    auto makePanel = [this] {
+        auto* f = new QFrame(this);
+        f->setFrameShape(QFrame::StyledPanel);
+        auto* form = new QFormLayout(f);
+        form->setVerticalSpacing(3);
+        return std::make_pair(f, form);
+    };
+    auto addValue = [this](QFormLayout* form, QWidget* panel, const QString& caption, const char* name) {
+        auto* v = new QLabel(panel);
+        v->setObjectName(QLatin1String(name));
+        v->setTextFormat(Qt::PlainText);
+        v->setAccessibleName(caption.chopped(1));
+        v->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        auto* c = new QLabel(caption, panel);
+        form->addRow(c, v);
+        return std::make_pair(c, v);
+    };
+    auto [top, topForm] = makePanel();
+    barkod = addValue(topForm, top, QStringLiteral("Barkod:"), "barkod").second;
+    adi = addValue(topForm, top, QStringLiteral("Açıklama:"), "adi").second;
+    finishkod = addValue(topForm, top, QStringLiteral("Finish Kod:"), "finishkod").second;
+    marka = addValue(topForm, top, QStringLiteral("Marka:"), "marka").second;
+    model = addValue(topForm, top, QStringLiteral("Model:"), "model").second;
+    root->addWidget(top);
+
+    auto [middle, midForm] = makePanel();
+    alinansiparis = addValue(midForm, middle, QStringLiteral("Alınan sipariş:"), "alinansiparis").second;
+    teslimedilen = addValue(midForm, middle, QStringLiteral("Teslim Edilen:"), "teslimedilen").second;
+    std::tie(elimizdeCaption, elimizde) = addValue(midForm, middle, QStringLiteral("Elimizde:"), "elimizde");
+    eskibakiye = addValue(midForm, middle, QStringLiteral("Eski bakiye:"), "eskibakiye").second;
+    adet = new QSpinBox(middle);
+    adet->setObjectName(QStringLiteral("adet"));
+    adet->setAccessibleName(QStringLiteral("Yeni bakiye"));
+    adet->setRange(1, 1000);
+    adet->setValue(1);
+    QFont big = adet->font();
+    big.setPixelSize(20);
+    adet->setFont(big);
+    adet->setStyleSheet(QStringLiteral("QSpinBox { background: #FFFFE8; }"));
+    adet->setMinimumWidth(140);
+    adet->installEventFilter(this);
+    midForm->addRow(QStringLiteral("Yeni bakiye:"), adet);
+    root->addWidget(middle, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("Değiştir"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAccessibleName(QStringLiteral("Değiştir"));
+    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAccessibleName(QStringLiteral("Vazgeç"));
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(110, 34);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Tbakiyedegistir::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tbakiyedegistir::Button2Click);
+    adet->setFocus();
+}
+
+bool Tbakiyedegistir::adetKeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    adet->interpretText();
+    if (adet->value() > 0) Button1Click();
+    return true;
+}
+
+bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == adet && event->type() == QEvent::KeyPress)
+        return adetKeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tbakiyedegistir::Button1Click() { accept(); }
+void Tbakiyedegistir::Button2Click() { reject(); }
+
+}  // namespace cart

@@ -1,0 +1,50 @@
+#pragma once
+// "Fiyat Değiştir": a balance line's unit price and first discount rate, with the net price and
+// the VAT-inclusive price (fixed 18 %) recomputed after every key release.
+
+#include <QDialog>
+#include <QLineEdit>
+
+class QLabel;
+class QPushButton;
+
+namespace cart {
+
+// A money field shown with ",0.00 TL;-,0.00 TL" in the user's locale, also while it is edited.
+// A text that cannot be read counts as 0; values above the upper bound read as the bound.
+class MoneyEdit final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MoneyEdit(QWidget* parent = nullptr);
+    void setValue(double v);
+    double value() const;
+    void setMaximum(double m) { maximum_ = m; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    double maximum_ = 1e12;
+};
+
+class Tfiyatdegistir final : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfiyatdegistir(QWidget* owner);
+
+    void NetHesapla();
+    void Button1Click();  // "Değiştir"
+    void Button2Click();  // "Vazgeç"
+
+    MoneyEdit* _fiyat = nullptr;
+    MoneyEdit* _iskonto = nullptr;
+    QLabel* LBLNET = nullptr;
+    QLabel* LABELKDV = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace cart

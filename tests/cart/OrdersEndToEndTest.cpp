@@ -1,0 +1,222 @@
+// The order windows against the real korvel-server: an order sent through the server appears on
+// the page "Önceki Siparişler" and in its detail, its balance is changed through the balance
+// dialog and then closed, and the server holds what the windows did.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "../server/ServerProcess.h"
+#include "FakeServices.h"
+#include "cart/BalancesPage.h"
+#include "cart/InstallOrderPages.h"
+#include "cart/OrderFooterBand.h"
+#include "cart/PreviousOrdersPage.h"
+#include "cart/Tayrinti_siparis.h"
+#include "cart/Tbakiyedegistir.h"
+#include "cart/Tbakiyesiparisler.h"
+#include "cart/Ttumsiparisler.h"
+#include "catalogue/ModalRunner.h"
+#include "data/MemTable.h"
+#include "grid/DataGrid.h"
+#include "remote/Connection.h"
+#include "remote/ServerMethods.h"
+#include "session/MainContext.h"
+
+namespace {
+
+template <class Cond>
+bool waitFor(Cond cond, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return cond();
+}
+
+std::int64_t integer(const wire::Table& t, std::size_t row, const char* field) {
+    return data::cellToInteger(t.at(row, static_cast<std::size_t>(t.columnIndex(field))));
+}
+double number(const wire::Table& t, std::size_t row, const char* field) {
+    return data::cellToFloat(t.at(row, static_cast<std::size_t>(t.columnIndex(field))));
+}
+
+class OrdersEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        char tmpl[] = "/tmp/korvel-orders-e2e-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+            "--db", (dir_ / "k.db").string(), "--demo", "--parts", "2000", "--computer-id", "PC-ORD-E2E", "--port",
+            "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
+        bagc.setHostName("127.0.0.1");
+        bagc.setPort(server_->port);
+        bagc.setRetryPause([] {});
+        {
+            remote::Connection c;
+            c.setHostName("127.0.0.1");
+            c.setPort(server_->port);
+            c.open();
+            remote::TServerMethods1Client proxy(c);
+            TSonucBilgisi* s = proxy.BuyukGetir("PC-ORD-E2E");
+            ASSERT_NE(s, nullptr);
+            sbilgi.Kopyala(*s);
+        }
+        ASSERT_GT(sbilgi.CARINO(), 0);
+        for (QWidget* p : {&sonceki, &bakiyeler}) {
+            new QVBoxLayout(p);
+            p->resize(1200, 600);
+        }
+        ctx.sbilgi = &sbilgi;
+        ctx.bagc = &bagc;
+        ctx.table = [this](const QString& n) { return n == "ONCEKILER" ? &oncekiler : nullptr; };
+        ctx.page = [this](const QString& n) -> QWidget* {
+            return n == "sonceki" ? &sonceki : n == "sTabbakiyeler" ? &bakiyeler : nullptr;
+        };
+        pages = cart::installOrderPages(ctx);
+    }
+    void TearDown() override {
+        if (pages.oncekiler) waitFor([&] { return !pages.oncekiler->loading(); });
+        catalogue::setModalRunner(nullptr);
+        bakiyeler.hide();
+        server_.reset();
+        std::filesystem::remove_all(dir_);
+        QLocale::setDefault(QLocale::system());
+    }
+
+    template <class F>
+    auto call(F f) {
+        remote::Connection c;
+        c.setHostName("127.0.0.1");
+        c.setPort(server_->port);
+        c.open();
+        remote::TServerMethods1Client proxy(c);
+        return f(proxy);
+    }
+    std::unique_ptr<TSonucBilgisi> session() const {
+        auto s = std::make_unique<TSonucBilgisi>();
+        s->Kopyala(sbilgi);
+        return s;
+    }
+
+    // Sends one order of `qty` pieces of the first new part through the server; its number.
+    int sendOrder(double qty) {
+        const int carino = sbilgi.CARINO();
+        return call([&](remote::TServerMethods1Client& p) {
+            p.SepetHepsiniSil(session());
+            const wire::Table parts = *p.YenilerVer2(carino);
+            EXPECT_GE(parts.rowCount(), 1u);
+            const int stokno = static_cast<int>(integer(parts, 0, "STOK_STOKNO"));
+            EXPECT_EQ(p.SepetEkle2(session(), carino, stokno, "X", "X", qty, 18, 0, 0, sbilgi.Sirano(), 0, 0, 0, 0), 1);
+            const int teslim = static_cast<int>(integer(*p.TeslimVer(), 0, "SIRANO"));
+            const wire::Table kargo = *p.KargoVer();
+            for (std::size_t k = 0; k < kargo.rowCount(); ++k) {
+                const int kind = static_cast<int>(integer(kargo, k, "SIRANO"));
+                const wire::Table companies = *p.KargolarVer(kind);
+                if (companies.rowCount() == 0) continue;
+                const int company = static_cast<int>(integer(companies, 0, "SIRANO"));
+                EXPECT_TRUE(p.SiparisKaydet(session(), carino, teslim, kind, "Uçtan uca", sbilgi.Sirano(), company));
+                break;
+            }
+            const wire::Table orders = *p.OncekiSiparisler(carino);
+            int idno = 0;
+            for (std::size_t r = 0; r < orders.rowCount(); ++r)
+                idno = std::max(idno, static_cast<int>(integer(orders, r, "IDNO")));
+            return idno;
+        });
+    }
+    // The server's outstanding quantity of the order's line; -1 when it has no balance.
+    double serverBalance(int idno) {
+        return call([&](remote::TServerMethods1Client& p) {
+            const wire::Table b = *p.BakiyelerVer2(sbilgi.CARINO());
+            for (std::size_t r = 0; r < b.rowCount(); ++r)
+                if (integer(b, r, "IDNO") == idno) return number(b, r, "KALAN");
+            return -1.0;
+        });
+    }
+
+    testing_support::ScopedFakeServices fake;
+    remote::Connection bagc;
+    TSonucBilgisi sbilgi;
+    data::MemTable oncekiler{"ONCEKILER"};
+    QWidget sonceki, bakiyeler;
+    session::MainContext ctx;
+    cart::OrderPages pages;
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(OrdersEndToEnd, SentOrderIsListedDetailedAndItsBalanceChangedAndClosed) {
+    const int idno = sendOrder(5);
+    ASSERT_GT(idno, 0);
+    ASSERT_EQ(serverBalance(idno), 5.0);
+
+    // The page lists it; its detail shows the line, the totals and the message.
+    sonceki.show();
+    ASSERT_TRUE(waitFor([&] { return !pages.oncekiler->loading() && oncekiler.rowCount() > 0; }));
+    ASSERT_TRUE(pages.oncekiler->cxGrid3->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}}));
+    std::size_t detailLines = 0;
+    QString sizin, genel;
+    catalogue::setModalRunner([&](QDialog& d) {
+        if (auto* w = dynamic_cast<cart::Tayrinti_siparis*>(&d)) {
+            detailLines = w->sepet.rowCount();
+            sizin = w->band->_sizin->toPlainText();
+            genel = w->band->geneltoplaml->text();
+        }
+        return int(QDialog::Rejected);
+    });
+    pages.oncekiler->cxGridDBTableView2DblClick();
+    EXPECT_EQ(detailLines, 1u);
+    EXPECT_EQ(sizin, "Uçtan uca");
+    EXPECT_FALSE(genel.isEmpty());
+    EXPECT_NE(genel, "00,00");
+
+    // The page "Bakiyeler": change the balance to 3 through the dialog.
+    bakiyeler.show();
+    cart::Tbakiyesiparisler* w = pages.bakiyeler->benimbakiyesiparisler;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->cxGrid2->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}}));
+    QString eski;
+    catalogue::setModalRunner([&](QDialog& d) {
+        auto& b = dynamic_cast<cart::Tbakiyedegistir&>(d);
+        eski = b.eskibakiye->text();
+        b.adet->setValue(3);
+        b.Button1->click();
+        return b.result();
+    });
+    fake->answers = {platform::mrYes, platform::mrOk};
+    w->B2->trigger();
+    EXPECT_EQ(eski, "5");
+    EXPECT_EQ(fake->messageTexts().last(), "Bakiye Değiştirildi !");
+    EXPECT_EQ(serverBalance(idno), 3.0);
+    ASSERT_TRUE(w->cxGrid2->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}}));
+    EXPECT_EQ(data::cellToFloat(w->cxGrid2->focusedValue("KALAN")), 3.0);
+
+    // "Bakiyeyi Sil" closes it on the server and the reloaded list no longer shows it.
+    fake->answers = {platform::mrYes};
+    w->B1->trigger();
+    EXPECT_EQ(serverBalance(idno), -1.0);
+    EXPECT_FALSE(w->cxGrid2->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}}));
+
+    // The all-orders list still holds the line.
+    std::size_t lines = 0;
+    bool found = false;
+    catalogue::setModalRunner([&](QDialog& d) {
+        auto& t = dynamic_cast<cart::Ttumsiparisler&>(d);
+        lines = t.bakiyesepet.rowCount();
+        found = t.cxGrid1->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}});
+        return int(QDialog::Rejected);
+    });
+    pages.oncekiler->T1Click();
+    EXPECT_GT(lines, 0u);
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
