@@ -64,6 +64,9 @@ protected:
 
 TEST_F(HandOff, ACorrectLoginFillsTheHeaderAndRunsTheStartLoadersInOrder) {
     QStringList order;
+    // Only this test's loaders: the installed promotional loaders are tested with the notices.
+    form->context.startLoaders.clear();
+    form->context.startFinishers.clear();
     form->context.startLoaders.push_back([&] {
         session::runOnUiThread([&] { order << "1:" + form->kullanicilbl->text(); });
     });
@@ -86,6 +89,8 @@ TEST_F(HandOff, ACorrectLoginFillsTheHeaderAndRunsTheStartLoadersInOrder) {
 
 TEST_F(HandOff, AStartLoaderThatFailsEndsTheStartContentAndIsShownAfterwards) {
     QStringList order;
+    form->context.startLoaders.clear();
+    form->context.startFinishers.clear();
     form->context.startLoaders.push_back([&] { throw std::runtime_error("afiş okunamadı"); });
     form->context.startLoaders.push_back([&] { order << "sonraki"; });
     form->context.startFinishers.push_back([&] { order << "bitti"; });
