@@ -29,9 +29,8 @@ struct MainContext {
     std::function<QWidget*(const QString& objectName)> page;          // "sstoklistesi", ...
     std::function<QWidget*(const QString& objectName)> busyIndicator; // "gifstokara", ...
     std::function<void(const QString& page, const QString& caption)> setPageCaption;
-    std::function<void(const QString& page)> showPage;  // makes a visible page the active one
     std::function<QLineEdit*()> searchBox;
-    int* acilisadet = nullptr;  // the main window's count of opening advertisements
+    std::function<void(const QString& objectName)> showPage;          // makes the page the current one
     QString ResimAdresi;  // picture base address ending in "resimgoster.ashx?id=", set by the login
 
     // Provided by the cart page.
