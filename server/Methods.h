@@ -5,10 +5,8 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 
-#include "server/Auth.h"
 #include "server/Storage.h"
 #include "wire/Value.h"
 
@@ -21,28 +19,23 @@ inline constexpr int kClientVersion = 3;
 
 class ServerMethods final : public wire::Dispatcher {
 public:
-    explicit ServerMethods(Storage& storage, bool logCalls = true, AuthOptions auth = {});
-    ~ServerMethods() override;
+    explicit ServerMethods(Storage& storage, bool logCalls = true);
 
-    // Verifies the credentials of a connection's handshake (user, password, computer ID).
-    void authenticate(wire::Peer& peer) override;
-    // Checks the command and its argument kinds, who may call it, runs the method and logs one
-    // line to stderr. Error texts are the methods' own Turkish texts; anything unexpected goes
-    // to the log and the caller gets a general Turkish error.
-    wire::Answer dispatch(const wire::Call& call, const wire::Peer& peer) override;
-    // A call from nobody in particular: only what needs no verified user answers.
+    // Checks the command and its argument kinds, runs the method and logs one line to stderr.
     wire::Answer dispatch(const wire::Call& call) override;
 
-    Authenticator& authenticator() { return auth_; }
+    using Handler = std::function<wire::Value(const wire::Call&)>;
 
 private:
-    struct Entry;
+    struct Entry {
+        std::string signature;
+        Handler handler;
+    };
     class Adder;
 
     Storage& db_;
     bool log_;
-    Authenticator auth_;
-    std::map<std::string, std::unique_ptr<Entry>, std::less<>> methods_;
+    std::map<std::string, Entry, std::less<>> methods_;
 };
 
 }  // namespace server

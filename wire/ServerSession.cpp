@@ -2,10 +2,8 @@
 
 namespace wire {
 
-ServerSession::ServerSession(Dispatcher& d, Limits limits, std::string peerAddress)
-    : dispatcher_(d), limits_(limits), decoder_(limits.maxFrameSize) {
-    peer_.address = std::move(peerAddress);
-}
+ServerSession::ServerSession(Dispatcher& d, Limits limits)
+    : dispatcher_(d), limits_(limits), decoder_(limits.maxFrameSize) {}
 
 void ServerSession::abort(const std::string& reason, std::string& out) {
     closing_ = true;
@@ -34,13 +32,6 @@ void ServerSession::handle(const std::string& payload, std::string& out) {
             return;
         }
         checkHello(m.hello);
-        // A Hello without credentials is a connection of nobody in particular.
-        peer_.credentials = std::move(m.hello.credentials);
-        try {
-            dispatcher_.authenticate(peer_);
-        } catch (...) {
-            peer_.userId = 0;  // not verified; the methods refuse what needs a verified user
-        }
         helloDone_ = true;
         out += encodeHelloFrame();
         return;
@@ -51,7 +42,7 @@ void ServerSession::handle(const std::string& payload, std::string& out) {
     }
     Answer a;
     try {
-        a = dispatcher_.dispatch(m.call, peer_);
+        a = dispatcher_.dispatch(m.call);
     } catch (const std::exception& e) {
         a = Answer::failure(e.what());
     } catch (...) {

@@ -13,24 +13,18 @@ void registerStaffMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ customer picker
-    r.add("CariAra", "ot", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("CariAra", "ot", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         Table t = customerTable();
         for (auto& s : db.searchCustomers(foldSearchText(argText(c, 1)), repFilter(u))) appendCustomerRow(t, s);
         return Value::rowSet(std::move(t));
     });
-    r.add("SepetSayisi", "o", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("SepetSayisi", "o", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         return Value::int32(db.customersWithCart(repFilter(u)));
     });
-    r.add("TusSonuclariVer", "o", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("TusSonuclariVer", "o", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         auto n = db.orderStateCounts(repFilter(u));
         TTusSonuclari r;
         r.SetAlindi(n[0]);
@@ -41,10 +35,8 @@ void registerStaffMethods(Registry& r) {
         r.SetSevkEdildi(n[5]);
         return Value::object(r.toJson());
     });
-    r.add("CariSepetVer", "oi", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("CariSepetVer", "oi", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         int n = argInt(c, 1);
         if (n < 1 || n > 7) refuse("Durum 1 ile 7 arasında olmalı");
         // Buttons 2..7 list by order state: received, approved, seen, partly prepared, prepared, shipped.
@@ -54,29 +46,20 @@ void registerStaffMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("RaporGetir", "iiiitddL", [&db](const wire::Call& c, const Caller& who) {
+    r.add("RaporGetir", "iiiitddL", [&db](const wire::Call& c) {
         int report = argInt(c, 0);
         int carino = argInt(c, 3);
         double d1 = argDouble(c, 5), d2 = argDouble(c, 6);
         if (report != 6 && report != 7) refuse("Bilinmeyen rapor: " + std::to_string(report));
-        if (carino < 0) refuse("Cari bulunamadı: " + std::to_string(carino));
-        if (carino > 0) customerFor(db, who, carino);
+        if (carino < 0 || (carino > 0 && !db.customer(carino))) refuse("Cari bulunamadı: " + std::to_string(carino));
         if (std::fabs(d1) > 2958465 || std::fabs(d2) > 2958465) refuse("Geçersiz tarih");
-        std::string repText = argText(c, 4);
-        if (carino == 0) {
-            // The list over many customers: staff only, a representative over their own customers.
-            staffOnly(who);
-            if (who.user.type == 1) repText = who.user.name;
-        }
-        return Value::stream(reportPdf(db, report, carino, repText, d1, d2));
+        return Value::stream(reportPdf(db, report, carino, argText(c, 4), d1, d2));
     });
 
 
     // ------------------------------------------------------------ reports
-    r.add("RaporAlinanSiparisler", "odd", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("RaporAlinanSiparisler", "odd", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         double d1 = std::floor(argDouble(c, 1)), d2 = std::floor(argDouble(c, 2)) + 1;
         Table t = makeTable({{"SATICIADI", kText, 50}, {"IDNO", kFloat}, {"CARINO", kInt}, {"TARIH", kDate},
                              {"KUR", kText, 5}, {"KURTL", kFloat}, {"VERENIDNO", kInt}, {"KARGO", kText, 50},
@@ -99,10 +82,8 @@ void registerStaffMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("RaporEnCokSatilanStoklar", "odd", [&db](const wire::Call& c, const Caller& who) {
-        sessionArg(c, 0, who);
-        staffOnly(who);
-        const User& u = who.user;
+    r.add("RaporEnCokSatilanStoklar", "odd", [&db](const wire::Call& c) {
+        User u = staffOnly(db, argSession(c, 0));
         double d1 = std::floor(argDouble(c, 1)), d2 = std::floor(argDouble(c, 2)) + 1;
         std::map<int, SoldStock> sold;
         for (const OrderLine& l : db.orderLinesBetween(d1, d2, repFilter(u))) {
