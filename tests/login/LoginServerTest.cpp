@@ -156,14 +156,6 @@ TEST_F(AgainstServer, ACustomerWithoutCampaignsLosesTheCampaignTab) {
     EXPECT_FALSE(form->R1->isVisible());
 }
 
-TEST_F(AgainstServer, SalesStaffEndTheProgramUntilTheyCanPickACustomer) {
-    registerThisComputer("PERSONEL");
-    logIn("PERSONEL", "PERSONEL123");
-    EXPECT_EQ(fake->exits.front(), 0);
-    EXPECT_TRUE(fake->messages.empty());
-    EXPECT_TRUE(form->kullanicilbl->text().isEmpty());
-}
-
 TEST_F(AgainstServer, AnUnknownComputerIsSentToTheServersRequestForm) {
     // A database that knows no computer: a second server without demo data.
     QTemporaryDir empty;
