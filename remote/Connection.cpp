@@ -43,7 +43,14 @@ std::unique_ptr<Connection> Connection::clone() const {
     c->connectTimeoutMs_ = connectTimeoutMs_;
     c->readTimeoutMs_ = readTimeoutMs_;
     c->retryPause_ = retryPause_;
+    c->credentials_ = credentials_;
     return c;
+}
+
+void Connection::setCredentials(const QString& computerId, const QString& user, const QString& password) {
+    credentials_.computerId = computerId.toStdString();
+    credentials_.user = user.toStdString();
+    credentials_.password = password.toStdString();
 }
 
 void Connection::setDriverName(const QString& name) {
@@ -67,6 +74,7 @@ wire::Endpoint Connection::endpoint() const {
     e.port = static_cast<std::uint16_t>(port);
     e.connectTimeoutMs = connectTimeoutMs_;
     e.readTimeoutMs = readTimeoutMs_;
+    e.credentials = credentials_;
     return e;
 }
 

@@ -48,6 +48,11 @@ public:
     int readTimeoutMs() const { return readTimeoutMs_; }
     void setReadTimeoutMs(int ms) { readTimeoutMs_ = ms; }
 
+    // What every open sends in its handshake: this computer's ID and the user's name and
+    // password as typed at login (copies made by clone() carry them too).
+    void setCredentials(const QString& computerId, const QString& user, const QString& password);
+    const wire::Credentials& credentials() const { return credentials_; }
+
     const RetryPause& retryPause() const { return retryPause_; }
     // nullptr restores the default pause of kRetryPauseMs.
     void setRetryPause(RetryPause pause);
@@ -69,6 +74,7 @@ private:
     int connectTimeoutMs_ = 15000;
     int readTimeoutMs_ = 30000;
     RetryPause retryPause_;
+    wire::Credentials credentials_;
     std::unique_ptr<wire::Client> client_;
 };
 

@@ -1,5 +1,7 @@
 #include "server/DemoData.h"
 
+#include "server/Auth.h"
+
 #include <chrono>
 #include <cctype>
 #include <initializer_list>
@@ -248,12 +250,12 @@ DemoResult generateDemoData(const std::string& path, const DemoOptions& opt) {
         }
     }
 
-    // Users. Passwords are upper case: the client's login edits deliver upper case.
+    // Users. Passwords are upper case: the client's login edits deliver upper case. Stored hashed.
     {
         auto q = db.prepare("INSERT INTO app_user(id, name, password, email, active, type, carino, rep_id) "
                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         auto add = [&](int id, const char* name, const char* pass, int active, int type, int carino, int rep) {
-            q.bindAll(id, name, pass, std::string(name) + "@example.com.tr", active, type);
+            q.bindAll(id, name, hashPassword(pass), std::string(name) + "@example.com.tr", active, type);
             if (carino > 0)
                 q.bind(7, carino);
             else

@@ -14,6 +14,8 @@ using wire::Value;
 
 namespace {
 
+const char* const kInternalErrorText = "sunucuda bir hata oluştu, lütfen daha sonra tekrar deneyiniz";
+
 std::string typeName(char k) {
     switch (k) {
     case 'i': return "int";
@@ -38,11 +40,18 @@ bool kindMatches(char k, const Value& v) {
 
 }  // namespace
 
+struct ServerMethods::Entry {
+    std::string signature;
+    methods::Handler handler;
+    methods::Access access;
+};
+
 class ServerMethods::Adder final : public methods::Registry {
 public:
     explicit Adder(ServerMethods& m) : m_(m) {}
-    void add(const char* name, const char* signature, methods::Handler h) override {
-        m_.methods_.emplace(std::string("TServerMethods1.") + name, Entry{signature, std::move(h)});
+    void add(const char* name, const char* signature, methods::Handler h, methods::Access access) override {
+        m_.methods_.emplace(std::string("TServerMethods1.") + name,
+                            std::make_unique<Entry>(Entry{signature, std::move(h), access}));
     }
     Storage& storage() override { return m_.db_; }
 
@@ -50,7 +59,11 @@ private:
     ServerMethods& m_;
 };
 
-ServerMethods::ServerMethods(Storage& storage, bool logCalls) : db_(storage), log_(logCalls) {
+ServerMethods::ServerMethods(Storage& storage, bool logCalls, AuthOptions auth)
+    : db_(storage), log_(logCalls), auth_(storage, [&] {
+          auth.log = auth.log && logCalls;
+          return auth;
+      }()) {
     Adder r(*this);
     methods::registerLoginMethods(r);
     methods::registerCatalogueMethods(r);
@@ -61,14 +74,30 @@ ServerMethods::ServerMethods(Storage& storage, bool logCalls) : db_(storage), lo
     methods::registerNoticeMethods(r);
 }
 
-wire::Answer ServerMethods::dispatch(const wire::Call& call) {
+ServerMethods::~ServerMethods() = default;
+
+void ServerMethods::authenticate(wire::Peer& peer) {
+    try {
+        peer.userId = auth_.verify(peer.credentials, peer.address);
+    } catch (const std::exception& e) {
+        peer.userId = 0;
+        std::string line = std::string("auth error: ") + e.what() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+}
+
+wire::Answer ServerMethods::dispatch(const wire::Call& call) { return dispatch(call, wire::Peer{}); }
+
+wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& peer) {
     auto started = std::chrono::steady_clock::now();
     wire::Answer answer;
+    std::string internal;
     auto it = methods_.find(call.command);
     if (it == methods_.end()) {
         answer = wire::Answer::failure("Bilinmeyen metot: " + call.command.substr(0, 200));
     } else {
-        const std::string& sig = it->second.signature;
+        const Entry& entry = *it->second;
+        const std::string& sig = entry.signature;
         std::string shortName = call.command.substr(16);
         try {
             if (call.params.size() != sig.size())
@@ -80,8 +109,23 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call) {
                            typeName(sig[i]) + ", gelen " + wire::kindName(call.params[i].kind()) + ")");
                 if (sig[i] == 't' && call.params[i].asText().size() > methods::kMaxText)
                     refuse(shortName + ": " + std::to_string(i + 1) + ". parametre çok uzun");
+                // No text of this system holds a NUL character; storage would cut it short.
+                if (sig[i] == 't' && call.params[i].asText().find('\0') != std::string::npos)
+                    refuse(shortName + ": " + std::to_string(i + 1) + ". parametre geçersiz bir karakter içeriyor");
             }
-            Value result = it->second.handler(call);
+            // The user is read again on every call: a user made inactive is refused at once.
+            methods::Caller who;
+            if (peer.userId > 0) {
+                if (auto u = db_.user(peer.userId)) {
+                    who.verified = true;
+                    who.user = std::move(*u);
+                    who.computerId = peer.credentials.computerId;
+                    who.password = peer.credentials.password;
+                }
+            }
+            if (entry.access == methods::Access::ActiveUser && (!who.verified || who.user.active != 1))
+                refuse(methods::kInvalidSession);
+            Value result = entry.handler(call, who);
             answer.ok = true;
             answer.values.assign(sig.size() + 1, Value());
             for (std::size_t i = 0; i < sig.size(); ++i)
@@ -92,10 +136,16 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call) {
             answer.values[sig.size()] = std::move(result);
         } catch (const CallError& e) {
             answer = wire::Answer::failure(e.what());
-        } catch (const wire::Error& e) {
-            answer = wire::Answer::failure(shortName + ": " + e.what());
+        } catch (const std::invalid_argument& e) {
+            // The rules' and documents' own refusals (Turkish texts).
+            answer = wire::Answer::failure(e.what());
         } catch (const std::exception& e) {
-            answer = wire::Answer::failure(shortName + ": sunucu hatası: " + e.what());
+            // Storage and other internal failures: the detail is for the log only.
+            internal = e.what();
+            answer = wire::Answer::failure(shortName + ": " + kInternalErrorText);
+        } catch (...) {
+            internal = "unknown exception";
+            answer = wire::Answer::failure(shortName + ": " + kInternalErrorText);
         }
     }
     if (log_) {
@@ -103,7 +153,11 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call) {
         char buf[64];
         std::snprintf(buf, sizeof buf, " %.2f ms ", ms);
         // One write per line, so that lines of concurrent calls never interleave.
-        std::string line = "call " + call.command.substr(0, 80) + buf + (answer.ok ? "ok" : "error: " + answer.error) + "\n";
+        std::string line = "call " + call.command.substr(0, 80) + buf + (answer.ok ? "ok" : "error: " + answer.error) +
+                           (internal.empty() ? "" : " (" + internal + ")") + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    } else if (!internal.empty()) {
+        std::string line = "call " + call.command.substr(0, 80) + " internal error: " + internal + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     return answer;

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "server/Auth.h"
 #include "server/Storage.h"
 #include "wire/Value.h"
 
@@ -19,23 +21,28 @@ inline constexpr int kClientVersion = 3;
 
 class ServerMethods final : public wire::Dispatcher {
 public:
-    explicit ServerMethods(Storage& storage, bool logCalls = true);
+    explicit ServerMethods(Storage& storage, bool logCalls = true, AuthOptions auth = {});
+    ~ServerMethods() override;
 
-    // Checks the command and its argument kinds, runs the method and logs one line to stderr.
+    // Verifies the credentials of a connection's handshake (user, password, computer ID).
+    void authenticate(wire::Peer& peer) override;
+    // Checks the command and its argument kinds, who may call it, runs the method and logs one
+    // line to stderr. Error texts are the methods' own Turkish texts; anything unexpected goes
+    // to the log and the caller gets a general Turkish error.
+    wire::Answer dispatch(const wire::Call& call, const wire::Peer& peer) override;
+    // A call from nobody in particular: only what needs no verified user answers.
     wire::Answer dispatch(const wire::Call& call) override;
 
-    using Handler = std::function<wire::Value(const wire::Call&)>;
+    Authenticator& authenticator() { return auth_; }
 
 private:
-    struct Entry {
-        std::string signature;
-        Handler handler;
-    };
+    struct Entry;
     class Adder;
 
     Storage& db_;
     bool log_;
-    std::map<std::string, Entry, std::less<>> methods_;
+    Authenticator auth_;
+    std::map<std::string, std::unique_ptr<Entry>, std::less<>> methods_;
 };
 
 }  // namespace server

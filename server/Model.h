@@ -131,6 +131,7 @@ struct CollectionEntry {
     std::string kind, docNo, description, ref;
     double amount = 0;
     int cardSirano = 0;  // card payment sequence number, 0 when none
+    int carino = 0;      // the customer of the collection movement
 };
 
 struct CardPayment {

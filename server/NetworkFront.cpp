@@ -50,8 +50,8 @@ struct Worker {
 
 // One client connection, owned by the worker that accepted it.
 struct Connection {
-    Connection(wire::Dispatcher& d, int socket, Clock::time_point now, int handshakeMs)
-        : fd(socket), session(d), started(now), deadline(after(now, handshakeMs)) {}
+    Connection(wire::Dispatcher& d, int socket, std::string peerAddress, Clock::time_point now, int handshakeMs)
+        : fd(socket), session(d, wire::Limits{}, std::move(peerAddress)), started(now), deadline(after(now, handshakeMs)) {}
 
     int fd;
     wire::ServerSession session;
@@ -70,6 +70,15 @@ struct Connection {
     Clock::time_point frameStart{};
     bool untracked = false;     // a prefix the session refuses by itself: it aborts
 };
+
+// The peer's IP address, for the dispatcher's logs and back-off; empty when unknown.
+std::string addressText(const sockaddr_storage& a) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = a.ss_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(a).sin_addr)
+                        : a.ss_family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr)
+                                                  : nullptr;
+    return bytes && ::inet_ntop(a.ss_family, bytes, text, sizeof text) ? std::string(text) : std::string();
+}
 
 struct NetworkFront::Impl {
     Impl(wire::Dispatcher& d, FrontOptions o) : dispatcher(d), options(std::move(o)) {}
@@ -123,7 +132,9 @@ void NetworkFront::Impl::close(Worker& w, Connection* c) {
 }
 
 void NetworkFront::Impl::acceptOne(Worker& w, Clock::time_point now) {
-    int fd = ::accept4(listenfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t peerLen = sizeof peer;
+    int fd = ::accept4(listenfd, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // another worker took it, or the peer is already gone
     if (open.load(std::memory_order_relaxed) >= options.maxConnections) {
         // Refused politely: one abort frame with the reason, then close.
@@ -133,7 +144,7 @@ void NetworkFront::Impl::acceptOne(Worker& w, Clock::time_point now) {
         return;
     }
     open.fetch_add(1, std::memory_order_relaxed);
-    auto* c = new Connection(dispatcher, fd, now, options.handshakeTimeoutMs);
+    auto* c = new Connection(dispatcher, fd, addressText(peer), now, options.handshakeTimeoutMs);
     w.connections.insert(c);
     // The client sends its handshake and first call right after connecting: read at once
     // instead of waiting for another round of epoll.

@@ -308,6 +308,22 @@ std::string SqliteStorage::computerOfUser(int userId) {
     return q.step() ? q.text(0) : std::string();
 }
 
+std::vector<User> SqliteStorage::users() {
+    auto&& q = st(std::string(kUserSelect) + "ORDER BY id");
+    std::vector<User> out;
+    while (q.step()) out.push_back(readUser(q));
+    return out;
+}
+
+void SqliteStorage::setUserPassword(int userId, const std::string& stored) {
+    auto& c = conn();
+    sql::Transaction t(c.db);
+    auto&& q = st("UPDATE app_user SET password = ?2 WHERE id = ?1");
+    q.bindAll(userId, stored);
+    q.run();
+    t.commit();
+}
+
 // ---------------------------------------------------------------- customers
 
 std::optional<SalesRep> SqliteStorage::salesRep(int id) {
@@ -859,8 +875,9 @@ std::vector<InvoiceLine> SqliteStorage::invoiceLinesOf(int carino, int stokno) {
 }
 
 std::vector<CollectionEntry> SqliteStorage::collection(int idno) {
-    auto&& q = st("SELECT idno, date, due_date, kind, doc_no, description, ref, amount, card_sirano "
-                 "FROM collection_entry WHERE idno = ?1 ORDER BY id");
+    auto&& q = st("SELECT e.idno, e.date, e.due_date, e.kind, e.doc_no, e.description, e.ref, e.amount, "
+                 "e.card_sirano, m.carino FROM collection_entry e JOIN movement m ON m.idno = e.idno "
+                 "WHERE e.idno = ?1 ORDER BY e.id");
     q.bind(1, idno);
     std::vector<CollectionEntry> out;
     while (q.step()) {
@@ -874,6 +891,7 @@ std::vector<CollectionEntry> SqliteStorage::collection(int idno) {
         e.ref = q.text(6);
         e.amount = q.real(7);
         e.cardSirano = q.int32(8);
+        e.carino = q.int32(9);
         out.push_back(std::move(e));
     }
     return out;

@@ -28,6 +28,8 @@ public:
     std::optional<User> userByName(const std::string& name) override;
     void bindComputer(const std::string& computerId, int userId) override;
     std::string computerOfUser(int userId) override;
+    std::vector<User> users() override;
+    void setUserPassword(int userId, const std::string& stored) override;
 
     std::optional<SalesRep> salesRep(int id) override;
     std::optional<Customer> customer(int carino) override;

@@ -23,6 +23,9 @@ public:
     // Binds a computer ID to a user (replacing an earlier binding of that computer).
     virtual void bindComputer(const std::string& computerId, int userId) = 0;
     virtual std::string computerOfUser(int userId) = 0;
+    virtual std::vector<User> users() = 0;
+    // Replaces the stored password text (a hash) of the user.
+    virtual void setUserPassword(int userId, const std::string& stored) = 0;
 
     // --- customers
     virtual std::optional<SalesRep> salesRep(int id) = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/Identity.h"
 #include "server/DemoData.h"
+#include "server/Auth.h"
 #include "server/Methods.h"
 #include "server/NetworkFront.h"
 #include "server/SqliteStorage.h"
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
                 std::cerr << "demo: mevcut veritabanı korundu (" << r.parts << " parça)\n";
         }
         server::SqliteStorage storage(a.db);
+        // A database from before hashed passwords is converted once, here.
+        if (int n = server::hashClearPasswords(storage); n > 0)
+            std::cerr << "parolalar: " << n << " düz metin parola özetlendi\n";
         if (a.demo || !a.registerUser.empty()) {
             std::string user = a.registerUser.empty() ? "DEMO" : a.registerUser;
             std::string id = a.computerId.empty() ? platform::BilgisayarIdBul() : a.computerId;

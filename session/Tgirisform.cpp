@@ -306,6 +306,8 @@ void Tgirisform::Devamet(const QString& ip) {
     }
     Bilgim->SetDisip(ip.toStdString());
     bagim->setHostName(SunucuAdresi());
+    // The server verifies who is calling on every connection: this computer and what was typed.
+    bagim->setCredentials(idsi, adi->text(), sifre->text());
 
     std::shared_ptr<remote::Connection> copy = bagim->clone();
     auto answer = std::make_shared<TSonucBilgisi>();
@@ -371,6 +373,9 @@ void Tgirisform::loginAnswered(bool answered, const TSonucBilgisi& answer) {
     if (credentialsMatch(adi->text(), sifre->text(), *Bilgim)) {
         AyarKaydet();
         if (Bilgim->AKTIF() == 1) {
+            // From here on every connection identifies itself with the session record.
+            bagim->setCredentials(QString::fromStdString(Bilgim->BILGISAYARID()), QString::fromStdString(Bilgim->ADI()),
+                                  QString::fromStdString(Bilgim->SIFRE()));
             if (isSalesStaff(Bilgim->MusteriTipi()) && !CariSec()) return;
             accept();
             emit loginStepFinished();

@@ -179,7 +179,7 @@ Message Client::readMessage() {
 Answer Client::call(const Call& c) {
     if (fd_ < 0) throw Error("Not connected to the server");
     std::string out;
-    if (!helloSent_) out = encodeHelloFrame();
+    if (!helloSent_) out = encodeClientHelloFrame(endpoint_.credentials);
     out += encodeCallFrame(c);
     sendAll(out);
     helloSent_ = true;

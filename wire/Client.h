@@ -14,6 +14,7 @@ struct Endpoint {
     std::uint16_t port = 9090;
     int connectTimeoutMs = 15000;
     int readTimeoutMs = 30000;  // longest wait for any single read of the answer
+    Credentials credentials;    // sent in the handshake
 };
 
 class Client {

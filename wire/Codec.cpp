@@ -439,6 +439,24 @@ std::string encodeHelloFrame(std::string_view protocol, std::uint16_t version) {
     return finishFrame(std::move(out));
 }
 
+std::string encodeClientHelloFrame(const Credentials& c) {
+    return encodeHelloFrame(Hello{std::string(kProtocolName), kProtocolVersion, true, c});
+}
+
+std::string encodeHelloFrame(const Hello& h) {
+    std::string out = startFrame(MessageType::Hello);
+    putBytes(out, h.protocol, "protocol name");
+    put(out, h.version);
+    if (h.hasCredentials) {
+        const Credentials& c = h.credentials;
+        for (const std::string* t : {&c.computerId, &c.user, &c.password}) {
+            if (t->size() > kMaxCredentialText) throw Error("credential text too long");
+            putText(out, *t, "credentials");
+        }
+    }
+    return finishFrame(std::move(out));
+}
+
 std::string encodeCallFrame(const Call& call) {
     std::string out = startFrame(MessageType::Call);
     putText(out, call.command, "command");
@@ -475,6 +493,15 @@ Message decodeMessage(std::string_view payload, const Limits& limits) {
         // Keep garbage out of error texts.
         m.hello.protocol = isValidUtf8(name) && name.size() <= 64 ? std::string(name) : std::string("(unreadable)");
         m.hello.version = r.get<std::uint16_t>("protocol version");
+        // Version 2 client: computer ID, user name and password follow.
+        if (r.remaining() > 0 && m.hello.version == 2) {
+            m.hello.hasCredentials = true;
+            for (std::string* t : {&m.hello.credentials.computerId, &m.hello.credentials.user,
+                                   &m.hello.credentials.password}) {
+                *t = r.text("credentials");
+                if (t->size() > kMaxCredentialText) throw Error("malformed message: credential text too long");
+            }
+        }
         break;
     }
     case MessageType::Call:

@@ -13,7 +13,7 @@
 namespace wire {
 
 inline constexpr std::string_view kProtocolName = "KORVEL-RPC";
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 
 // Frame = 4-byte little-endian payload length + payload. A frame longer than this is refused
 // before any of its body is read.
@@ -40,7 +40,13 @@ enum class MessageType : std::uint8_t {
 struct Hello {
     std::string protocol;
     std::uint16_t version = 0;
+    // The client's Hello (version 2) carries them; the server's Hello has none.
+    bool hasCredentials = false;
+    Credentials credentials;
 };
+
+// Longest computer ID, user name or password a Hello may carry, in bytes.
+inline constexpr std::size_t kMaxCredentialText = 1024;
 
 // One decoded payload. Only the member matching `type` is filled.
 struct Message {
@@ -54,6 +60,10 @@ struct Message {
 // Whole frames (length prefix included), ready to write.
 std::string encodeHelloFrame();
 std::string encodeHelloFrame(std::string_view protocol, std::uint16_t version);
+// The client's Hello with its credentials.
+std::string encodeClientHelloFrame(const Credentials& credentials);
+// Any Hello as given (credentials only when hasCredentials).
+std::string encodeHelloFrame(const Hello& h);
 std::string encodeCallFrame(const Call& call);
 std::string encodeAnswerFrame(const Answer& answer);
 std::string encodeAbortFrame(std::string_view text);

@@ -2,8 +2,10 @@
 
 namespace wire {
 
-ServerSession::ServerSession(Dispatcher& d, Limits limits)
-    : dispatcher_(d), limits_(limits), decoder_(limits.maxFrameSize) {}
+ServerSession::ServerSession(Dispatcher& d, Limits limits, std::string peerAddress)
+    : dispatcher_(d), limits_(limits), decoder_(limits.maxFrameSize) {
+    peer_.address = std::move(peerAddress);
+}
 
 void ServerSession::abort(const std::string& reason, std::string& out) {
     closing_ = true;
@@ -32,6 +34,13 @@ void ServerSession::handle(const std::string& payload, std::string& out) {
             return;
         }
         checkHello(m.hello);
+        // A Hello without credentials is a connection of nobody in particular.
+        peer_.credentials = std::move(m.hello.credentials);
+        try {
+            dispatcher_.authenticate(peer_);
+        } catch (...) {
+            peer_.userId = 0;  // not verified; the methods refuse what needs a verified user
+        }
         helloDone_ = true;
         out += encodeHelloFrame();
         return;
@@ -42,7 +51,7 @@ void ServerSession::handle(const std::string& payload, std::string& out) {
     }
     Answer a;
     try {
-        a = dispatcher_.dispatch(m.call);
+        a = dispatcher_.dispatch(m.call, peer_);
     } catch (const std::exception& e) {
         a = Answer::failure(e.what());
     } catch (...) {

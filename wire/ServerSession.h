@@ -12,7 +12,7 @@ namespace wire {
 
 class ServerSession {
 public:
-    explicit ServerSession(Dispatcher& d, Limits limits = {});
+    explicit ServerSession(Dispatcher& d, Limits limits = {}, std::string peerAddress = {});
 
     // Consumes received bytes; returns the bytes to send: our handshake once the client's has
     // arrived, then one answer per complete call, in order. A protocol failure (wrong handshake,
@@ -26,6 +26,8 @@ public:
     bool handshakeDone() const { return helloDone_; }
     // True while part of a frame is buffered (the front may time out a peer stuck mid-frame).
     bool midFrame() const { return decoder_.pending() > 0; }
+    // Who is calling, once the handshake has been verified.
+    const Peer& peer() const { return peer_; }
     // Calls answered so far.
     std::size_t callsAnswered() const { return answered_; }
 
@@ -36,6 +38,7 @@ private:
     Dispatcher& dispatcher_;
     Limits limits_;
     FrameDecoder decoder_;
+    Peer peer_;
     bool helloDone_ = false;
     bool closing_ = false;
     std::string closeReason_;

@@ -146,12 +146,35 @@ struct Answer {
     }
 };
 
+// What the client's handshake says about who is calling.
+struct Credentials {
+    std::string computerId;
+    std::string user;
+    std::string password;
+};
+
+// The calling side of one connection, as the server knows it.
+struct Peer {
+    std::string address;      // the remote IP address, for logs and back-off
+    Credentials credentials;  // as the handshake carried them
+    int userId = 0;           // set by Dispatcher::authenticate when they were verified; 0: not verified
+};
+
 // What a server implements: one call in, one answer out. Called concurrently from several
 // connection threads. An exception escaping dispatch() becomes an error answer.
 class Dispatcher {
 public:
     virtual ~Dispatcher() = default;
     virtual Answer dispatch(const Call& call) = 0;
+    // Once per connection, when the client's handshake has arrived and before its first call:
+    // verifies the credentials and sets peer.userId. Not verifying is no error here; each
+    // method decides what an unverified caller may do.
+    virtual void authenticate(Peer& peer) { (void)peer; }
+    // A call on a connection whose peer is known; by default the peer is not looked at.
+    virtual Answer dispatch(const Call& call, const Peer& peer) {
+        (void)peer;
+        return dispatch(call);
+    }
 };
 
 }  // namespace wire

@@ -42,6 +42,7 @@
 #include "records/Records.h"
 #include "server/DemoData.h"
 #include "server/Methods.h"
+#include "server/Auth.h"
 #include "server/SqliteStorage.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
@@ -83,18 +84,37 @@ double threadCpuMs() {
 
 // ------------------------------------------------------------------ 1. server time of searches
 
+// Every connection carries these credentials, which the server verifies before the call.
+const wire::Credentials kBenchUser{"BENCH-PC", "DEMO", "DEMO123"};
+
+wire::Endpoint benchEndpoint(std::uint16_t port, int readMs) {
+    wire::Endpoint e{"127.0.0.1", port, 5000, readMs};
+    e.credentials = kBenchUser;
+    return e;
+}
+
+// The DEMO user's session record as the login issues it.
+wire::Value benchSession(server::SqliteStorage& db) {
+    auto user = db.userByName("DEMO");
+    TSonucBilgisi s;
+    s.SetSirano(user->id);
+    s.SetADI(user->name);
+    s.SetSIFRE(kBenchUser.password);
+    s.SetCARINO(user->carino);
+    s.SetMusteriTipi(user->type);
+    return wire::Value::object(s.toJson());
+}
+
 struct Term {
     const char* kind;
     std::string text;
 };
 
 void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds) {
-    auto user = db.userByName("DEMO");
-    TSonucBilgisi s;
-    s.SetSirano(user->id);
-    s.SetCARINO(user->carino);
-    s.SetMusteriTipi(user->type);
-    wire::Value session = wire::Value::object(s.toJson());
+    wire::Value session = benchSession(db);
+    wire::Peer peer;
+    peer.credentials = kBenchUser;
+    m.authenticate(peer);
     auto first = [&](const char* sqlText) {
         server::sql::Connection c(db.path());
         auto q = c.prepare(sqlText);
@@ -120,7 +140,7 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
     auto run = [&](const wire::Call& call, std::size_t& rows, double& cpuMs) {
         double c0 = threadCpuMs();
         auto t0 = Clock::now();
-        wire::Answer a = m.dispatch(call);
+        wire::Answer a = m.dispatch(call, peer);
         std::string frame = wire::encodeAnswerFrame(a);
         double took = us(Clock::now() - t0);
         cpuMs = threadCpuMs() - c0;
@@ -292,7 +312,7 @@ double callLoop(std::uint16_t port, int n, const wire::Call& call) {
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
         wire::Client c;
-        c.connect(wire::Endpoint{"127.0.0.1", port, 5000, 5000});
+        c.connect(benchEndpoint(port, 5000));
         auto a = c.call(call);
         c.close();
         if (!a.ok) {
@@ -340,15 +360,10 @@ void freshConnectionCall(const ServerProcess& srv, int rounds) {
 // ------------------------------------------------------------------ 3. throughput
 
 void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients, int seconds) {
-    auto user = db.userByName("DEMO");
-    TSonucBilgisi s;
-    s.SetSirano(user->id);
-    s.SetCARINO(user->carino);
-    s.SetMusteriTipi(user->type);
-    wire::Call call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text("FREN"), wire::Value::object(s.toJson())}};
+    wire::Call call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text("FREN"), benchSession(db)}};
     {
         wire::Client c;
-        c.connect(wire::Endpoint{"127.0.0.1", srv.port, 5000, 5000});
+        c.connect(benchEndpoint(srv.port, 5000));
         auto a = c.call(call);
         if (!a.ok || a.values.back().asTable().rowCount() != static_cast<std::size_t>(server::kSearchRowCap)) {
             std::fprintf(stderr, "throughput: the search does not give %d rows\n", server::kSearchRowCap);
@@ -369,7 +384,7 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
                 auto a0 = Clock::now();
                 try {
                     wire::Client c;
-                    c.connect(wire::Endpoint{"127.0.0.1", srv.port, 5000, 10000});
+                    c.connect(benchEndpoint(srv.port, 10000));
                     if (!c.call(call).ok) ++failures;
                 } catch (const std::exception&) {
                     ++failures;
@@ -442,6 +457,8 @@ int main(int argc, char** argv) {
     }
     std::printf("database %s, server %s\n\n", path.c_str(), binary.c_str());
     server::SqliteStorage db(path);
+    server::hashClearPasswords(db);  // a database made before hashed passwords
+    db.bindComputer(kBenchUser.computerId, db.userByName("DEMO")->id);
     if (!skipSearch) {
         server::ServerMethods methods(db, false);
         searchTimes(db, methods, 30);

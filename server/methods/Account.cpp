@@ -12,8 +12,8 @@ void registerAccountMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ account
-    r.add("CariEkstreVer", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("CariEkstreVer", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         Table t = makeTable({{"CARINO", kInt}, {"TARIH", kDate}, {"TURADI", kText, 50}, {"EVRAK", kText, 30},
                              {"BORC", kFloat}, {"ALACAK", kFloat}, {"KUR", kText, 5}, {"BAKIYE", kFloat},
                              {"D", kText, 1}, {"IDNO", kInt}, {"ACIKLAMA", kText, 250}});
@@ -26,8 +26,8 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("FaturaGetir", "ii", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("FaturaGetir", "ii", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         int idno = argInt(c, 1);
         auto inv = db.invoice(idno);
         if (!inv || inv->movement.carino != cu.carino || inv->movement.type.find("Fatura") == std::string::npos)
@@ -70,11 +70,12 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("FaturaAltGetir", "i", [&db](const wire::Call& c) {
+    r.add("FaturaAltGetir", "i", [&db](const wire::Call& c, const Caller& who) {
         int idno = argInt(c, 0);
         auto inv = db.invoice(idno);
         if (!inv || inv->movement.type.find("Fatura") == std::string::npos)
             refuse("Fatura bulunamadı: " + std::to_string(idno));
+        customerFor(db, who, inv->movement.carino);
         double gross = 0, disc = 0, net = 0, vat = 0;
         for (const InvoiceLine& l : inv->lines) {
             LineAmounts a = lineAmounts(l.qty, l.price, l.discounts, l.vat);
@@ -89,7 +90,7 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("Tahsilat", "i", [&db](const wire::Call& c) {
+    r.add("Tahsilat", "i", [&db](const wire::Call& c, const Caller& who) {
         int idno = argInt(c, 0);
         Table t = makeTable({{"Tarih", kDate}, {"Türü", kText, 30}, {"Cins", kText, 30}, {"EvrakNo", kText, 30},
                              {"Vade", kDate}, {"Tutar", kFloat}, {"Kur", kText, 5}, {"KurTL", kFloat},
@@ -97,39 +98,43 @@ void registerAccountMethods(Registry& r) {
                              {"Saat", kText, 5}});
         auto entries = db.collection(idno);
         if (entries.empty()) refuse("Tahsilat bulunamadı: " + std::to_string(idno));
+        customerFor(db, who, entries.front().carino);
         for (const CollectionEntry& e : entries)
             t.appendRow({D(e.date), S("Tahsilat"), S(e.kind), S(e.docNo), D(e.dueDate), F(e.amount), S("TL"), F(1.0),
                          S(e.description), F(0), S(e.ref), S(timeOfDay(e.date))});
         return Value::rowSet(std::move(t));
     });
 
-    r.add("SanalposSiranoVer", "i", [&db](const wire::Call& c) {
+    r.add("SanalposSiranoVer", "i", [&db](const wire::Call& c, const Caller& who) {
         int sirano = 0;
-        for (const CollectionEntry& e : db.collection(argInt(c, 0)))
+        auto entries = db.collection(argInt(c, 0));
+        if (!entries.empty()) customerFor(db, who, entries.front().carino);
+        for (const CollectionEntry& e : entries)
             if (e.cardSirano > 0) sirano = e.cardSirano;
         return Value::int32(sirano);
     });
 
-    r.add("SAnalPosPdfVer", "iL", [&db](const wire::Call& c) {
+    r.add("SAnalPosPdfVer", "iL", [&db](const wire::Call& c, const Caller& who) {
         auto p = db.cardPayment(argInt(c, 0));
         if (!p) return Value::stream({});
         auto cu = db.customer(p->carino);
         if (!cu) return Value::stream({});
+        customerFor(db, who, cu->carino);
         return Value::stream(receiptPdf(*p, *cu));
     });
 
 
     // ------------------------------------------------------------ status and warning
-    r.add("CariDurumVer", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("CariDurumVer", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         auto [debit, credit] = db.debitCredit(cu.carino);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", round2(debit - credit));
         return Value::text(buf);
     });
 
-    r.add("CariVadeGunGecmismiBul", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("CariVadeGunGecmismiBul", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         double today = std::floor(nowAsDays());
         auto [amount, oldest] = db.overdue(cu.carino, today);
         if (amount < 0.01) return Value::text("");

@@ -7,8 +7,8 @@ namespace server::methods {
 void registerBalanceMethods(Registry& r) {
     Storage& db = r.storage();
 
-    r.add("BakiyelerVer2", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("BakiyelerVer2", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         Table t = lineTable();
         auto lines = db.balances(cu.carino);
         for (const OrderLine& l : lines) appendLineRow(t, fromOrderLine(l), false);
@@ -16,11 +16,9 @@ void registerBalanceMethods(Registry& r) {
     });
 
     // The three balance commands find the order line by `siparissirano` within the session's customer.
-    auto balanceLine = [&db](const wire::Call& c) -> OrderLine {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = activeUser(db, s);
-        Customer cu = customerOf(db, s.CARINO());
-        checkActsFor(u, cu.carino);
+    auto balanceLine = [&db](const wire::Call& c, const Caller& who) -> OrderLine {
+        TSonucBilgisi s = sessionArg(c, 0, who);
+        Customer cu = customerFor(db, who, s.CARINO());
         int id = argInt(c, 3), stokno = argInt(c, 1);
         auto l = db.orderLine(id);
         if (!l || l->carino != cu.carino || (stokno > 0 && l->stokno != stokno))
@@ -28,27 +26,28 @@ void registerBalanceMethods(Registry& r) {
         if (l->closed) refuse("Bu sipariş bakiyesi kapatılmış: " + std::to_string(id));
         return *l;
     };
-    r.add("BakiyeDuzenle", "oiiiddt", [&db, balanceLine](const wire::Call& c) {
-        OrderLine l = balanceLine(c);
+    r.add("BakiyeDuzenle", "oiiiddt", [&db, balanceLine](const wire::Call& c, const Caller& who) {
+        OrderLine l = balanceLine(c, who);
         return Value::int32(db.closeBalance(l.id) ? 1 : 0);
     });
-    r.add("BakiyeDegistir", "oiiiddt", [&db, balanceLine](const wire::Call& c) {
-        OrderLine l = balanceLine(c);
+    r.add("BakiyeDegistir", "oiiiddt", [&db, balanceLine](const wire::Call& c, const Caller& who) {
+        OrderLine l = balanceLine(c, who);
         double q = argDouble(c, 5);
         checkQuantity(q);
         return Value::int32(db.setBalance(l.id, q) ? 1 : 0);
     });
-    r.add("BakiyeFiyatDegistir", "oiiiddtdd", [&db, balanceLine](const wire::Call& c) {
-        if (activeUser(db, argSession(c, 0)).type != 2) refuse("Fiyat değiştirme yetkiniz yok");
-        OrderLine l = balanceLine(c);
+    r.add("BakiyeFiyatDegistir", "oiiiddtdd", [&db, balanceLine](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        if (who.user.type != 2) refuse("Fiyat değiştirme yetkiniz yok");
+        OrderLine l = balanceLine(c, who);
         double price = argDouble(c, 7), rate = argDouble(c, 8);
         checkPrice(price);
         if (rate < 0 || rate > 100) refuse("İndirim oranı 0 ile 100 arasında olmalı");
         return Value::int32(db.setLinePrice(l.id, price, rate) ? 1 : 0);
     });
 
-    r.add("TumSiparislerVer", "ii", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("TumSiparislerVer", "ii", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         int stokno = argInt(c, 1);
         if (stokno < 0) refuse("Geçersiz stok numarası: " + std::to_string(stokno));
         Table t = lineTable();

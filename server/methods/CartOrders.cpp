@@ -10,19 +10,17 @@ void registerCartAndOrderMethods(Registry& r) {
 
     // ------------------------------------------------------------ cart
     // SepetEkle2 and SepetGuncelle2 share their argument layout; `sirano` 0 adds a line.
-    auto cartWrite = [&db](const wire::Call& c, bool add) {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = activeUser(db, s);
-        Customer cu = customerOf(db, argInt(c, 1));
-        checkActsFor(u, cu.carino);
+    // `verenid` (position 9) is not trusted: the line is given by the connection's user.
+    auto cartWrite = [&db](const wire::Call& c, const Caller& who, bool add) {
+        sessionArg(c, 0, who);
+        const User& u = who.user;
+        Customer cu = customerFor(db, who, argInt(c, 1));
         double qty = argDouble(c, 5), vat = argDouble(c, 6), price = argDouble(c, 7);
         Rates rates{argDouble(c, 8), argDouble(c, 11), argDouble(c, 12), argDouble(c, 13)};
-        int verenId = argInt(c, 9);
         checkQuantity(qty);
         checkPrice(price);
         checkVat(vat);
         for (double r : rates) checkRate(r);
-        if (verenId > 0 && !db.user(verenId)) refuse("Kullanıcı bulunamadı: " + std::to_string(verenId));
         bool staff = isStaff(u);
         if (add) {
             int stokno = argInt(c, 2);
@@ -47,7 +45,7 @@ void registerCartAndOrderMethods(Registry& r) {
                 l.discounts = p.rates;
             }
             l.selected = 1;
-            l.addedBy = verenId > 0 ? verenId : u.id;
+            l.addedBy = u.id;
             l.addedAt = nowAsDays();
             db.addCartLine(l);
             return Value::int32(1);
@@ -63,46 +61,45 @@ void registerCartAndOrderMethods(Registry& r) {
         }
         return Value::int32(db.updateCartLine(*line) ? 1 : 0);
     };
-    r.add("SepetEkle2", "oiittddddiiddd", [cartWrite](const wire::Call& c) { return cartWrite(c, true); });
-    r.add("SepetGuncelle2", "oiittddddiiddd", [cartWrite](const wire::Call& c) { return cartWrite(c, false); });
+    r.add("SepetEkle2", "oiittddddiiddd", [cartWrite](const wire::Call& c, const Caller& who) { return cartWrite(c, who, true); });
+    r.add("SepetGuncelle2", "oiittddddiiddd", [cartWrite](const wire::Call& c, const Caller& who) { return cartWrite(c, who, false); });
 
-    r.add("SepetVer2", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("SepetVer2", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         Table t = lineTable();
         auto lines = db.cart(cu.carino);
         for (const CartLine& l : lines) appendLineRow(t, fromCart(l, cu), true);
         return Value::dataPacket(std::move(t));
     });
 
-    r.add("SepetSecimGuncelle", "ii", [&db](const wire::Call& c) {
+    r.add("SepetSecimGuncelle", "ii", [&db](const wire::Call& c, const Caller& who) {
         int sirano = argInt(c, 0), secim = argInt(c, 1);
         if (secim != 0 && secim != 1) refuse("Seçim 0 ya da 1 olmalı");
-        if (!db.setCartSelection(sirano, secim)) refuse("Sepet satırı bulunamadı: " + std::to_string(sirano));
+        // Only lines of a customer the caller may act for; others look the same as missing ones.
+        auto line = db.cartLine(sirano);
+        auto cu = line ? db.customer(line->carino) : std::nullopt;
+        if (!cu || !mayActFor(who.user, *cu) || !db.setCartSelection(sirano, secim)) refuse("Sepet satırı bulunamadı: " + std::to_string(sirano));
         return Value();
     });
 
-    r.add("SepetSatirSil", "oit", [&db](const wire::Call& c) {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = activeUser(db, s);
-        Customer cu = customerOf(db, s.CARINO());
-        checkActsFor(u, cu.carino);
+    r.add("SepetSatirSil", "oit", [&db](const wire::Call& c, const Caller& who) {
+        TSonucBilgisi s = sessionArg(c, 0, who);
+        Customer cu = customerFor(db, who, s.CARINO());
         int sirano = argInt(c, 1);
         if (sirano <= 0) refuse("Geçersiz sepet satırı: " + std::to_string(sirano));
         // A line someone else already removed is no error: the cart is as the caller wanted it.
         return Value::int32(db.deleteCartLine(sirano, cu.carino) ? 1 : 0);
     });
 
-    r.add("SepetHepsiniSil", "o", [&db](const wire::Call& c) {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = activeUser(db, s);
-        Customer cu = customerOf(db, s.CARINO());
-        checkActsFor(u, cu.carino);
+    r.add("SepetHepsiniSil", "o", [&db](const wire::Call& c, const Caller& who) {
+        TSonucBilgisi s = sessionArg(c, 0, who);
+        Customer cu = customerFor(db, who, s.CARINO());
         return Value::int32(db.clearCart(cu.carino));
     });
 
-    r.add("TeslimVer", "", [&db](const wire::Call&) { return kindRows(db.deliveryKinds()); });
-    r.add("KargoVer", "", [&db](const wire::Call&) { return kindRows(db.cargoKinds()); });
-    r.add("KargolarVer", "i", [&db](const wire::Call& c) {
+    r.add("TeslimVer", "", [&db](const wire::Call&, const Caller&) { return kindRows(db.deliveryKinds()); });
+    r.add("KargoVer", "", [&db](const wire::Call&, const Caller&) { return kindRows(db.cargoKinds()); });
+    r.add("KargolarVer", "i", [&db](const wire::Call& c, const Caller&) {
         int kind = argInt(c, 0);
         bool known = false;
         for (auto& k : db.cargoKinds()) known = known || k.id == kind;
@@ -112,17 +109,14 @@ void registerCartAndOrderMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("SiparisKaydet", "oiiitii", [&db](const wire::Call& c) {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = activeUser(db, s);
-        Customer cu = customerOf(db, argInt(c, 1));
-        checkActsFor(u, cu.carino);
+    r.add("SiparisKaydet", "oiiitii", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        Customer cu = customerFor(db, who, argInt(c, 1));
         Order o;
         o.carino = cu.carino;
         o.deliveryKind = argInt(c, 2);
         o.cargoKind = argInt(c, 3);
         o.message = argText(c, 4);
-        int verenId = argInt(c, 5);
         o.cargoCompany = argInt(c, 6);
         if (o.message.size() > 4000) refuse("Mesaj çok uzun (en fazla 4000 karakter)");
         bool known = false;
@@ -134,15 +128,15 @@ void registerCartAndOrderMethods(Registry& r) {
         known = false;
         for (auto& k : db.cargoCompanies(o.cargoKind)) known = known || k.id == o.cargoCompany;
         if (!known) refuse("Kargo firması bu kargo türünde yok: " + std::to_string(o.cargoCompany));
-        if (verenId > 0 && !db.user(verenId)) refuse("Kullanıcı bulunamadı: " + std::to_string(verenId));
-        o.givenBy = verenId > 0 ? verenId : u.id;
+        // `_verenid` (position 5) is not trusted: the order is given by the connection's user.
+        o.givenBy = who.user.id;
         o.date = nowAsDays();
         return Value::boolean(db.saveOrder(o).has_value());
     });
 
     // ------------------------------------------------------------ orders
-    r.add("OncekiSiparisler", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("OncekiSiparisler", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         Table t = makeTable({{"CARINO", kInt},       {"IDNO", kInt},            {"TARIH", kDate},
                              {"KUR", kText, 5},      {"KURTL", kFloat},         {"VERENIDNO", kInt},
                              {"KARGO", kText, 50},   {"TESLIM", kText, 50},     {"VEREN", kText, 50},
@@ -165,8 +159,8 @@ void registerCartAndOrderMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("SiparisAyrintisi2", "ii", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("SiparisAyrintisi2", "ii", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         int idno = argInt(c, 1);
         auto o = db.order(idno);
         if (!o || o->carino != cu.carino) refuse("Sipariş bulunamadı: " + std::to_string(idno));
@@ -176,10 +170,12 @@ void registerCartAndOrderMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("SiparisAytintisiDip", "ii", [&db](const wire::Call& c) {
+    r.add("SiparisAytintisiDip", "ii", [&db](const wire::Call& c, const Caller& who) {
         int carino = argInt(c, 0), idno = argInt(c, 1);
         auto o = db.order(idno);
-        if (!o || (carino > 0 && o->carino != carino)) refuse("Sipariş bulunamadı: " + std::to_string(idno));
+        auto cu = o ? db.customer(o->carino) : std::nullopt;
+        if (!o || (carino > 0 && o->carino != carino) || !cu || !mayActFor(who.user, *cu))
+            refuse("Sipariş bulunamadı: " + std::to_string(idno));
         TSiparisDipAyrinti d;
         d.SetDurumu(orderStateName(o->state));
         d.SetTeslimCinsi(o->deliveryName);

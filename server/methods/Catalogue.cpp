@@ -11,33 +11,31 @@ void registerCatalogueMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ catalogue
-    auto priceContext = [&db](const TSonucBilgisi& s, Rates& rates, bool& campaigns) {
-        User u = userOf(db, s);
-        checkActsFor(u, s.CARINO());
+    // Prices for the session's customer; staff without a customer see list prices.
+    auto priceContext = [&db](const TSonucBilgisi& s, const Caller& who, Rates& rates, bool& campaigns) {
         rates = {};
-        campaigns = u.type != 4;
+        campaigns = who.user.type != 4;
         if (s.CARINO() > 0) {
-            auto cu = db.customer(s.CARINO());
-            if (!cu) refuse("Cari bulunamadı: " + std::to_string(s.CARINO()));
-            rates = cu->discounts;
-            campaigns = campaigns && db.campaignsAllowed(cu->carino);
-        } else if (!isStaff(u)) {
+            Customer cu = customerFor(db, who, s.CARINO());
+            rates = cu.discounts;
+            campaigns = campaigns && db.campaignsAllowed(cu.carino);
+        } else if (!isStaff(who.user)) {
             refuse("Cari seçilmedi");
         }
     };
 
-    r.add("StokAraGetirTarvo", "to", [&db, priceContext](const wire::Call& c) {
-        TSonucBilgisi s = argSession(c, 1);
+    r.add("StokAraGetirTarvo", "to", [&db, priceContext](const wire::Call& c, const Caller& who) {
+        TSonucBilgisi s = sessionArg(c, 1, who);
         Rates rates;
         bool campaigns = true;
-        priceContext(s, rates, campaigns);
+        priceContext(s, who, rates, campaigns);
         auto words = searchWords(argText(c, 0));
         Table t = stockTable();
         for (const Stock& st : db.searchStockRows(words, kSearchRowCap)) appendStockRow(t, st, rates, campaigns);
         return Value::dataPacket(std::move(t));
     });
 
-    r.add("ResimVer5", "iL", [&db](const wire::Call& c) {
+    r.add("ResimVer5", "iL", [&db](const wire::Call& c, const Caller&) {
         int stokno = argInt(c, 0);
         if (stokno <= 0) refuse("Geçersiz stok numarası: " + std::to_string(stokno));
         auto p = db.picture(stokno);
@@ -45,8 +43,8 @@ void registerCatalogueMethods(Registry& r) {
         return Value::stream(std::move(p->bytes));
     });
 
-    r.add("StokHareketVer", "ii", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("StokHareketVer", "ii", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         int stokno = argInt(c, 1);
         auto item = db.stock(stokno);
         if (!item) refuse("Stok bulunamadı: " + std::to_string(stokno));
@@ -86,16 +84,16 @@ void registerCatalogueMethods(Registry& r) {
         return Value::dataPacket(std::move(t));
     });
 
-    r.add("YenilerVer2", "i", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("YenilerVer2", "i", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         bool campaigns = db.campaignsAllowed(cu.carino);
         Table t = stockTable();
         for (const Stock& s : db.newStocks(kSearchRowCap)) appendStockRow(t, s, cu.discounts, campaigns);
         return Value::dataPacket(std::move(t));
     });
 
-    r.add("KampanyaliVer2", "ii", [&db](const wire::Call& c) {
-        Customer cu = customerOf(db, argInt(c, 0));
+    r.add("KampanyaliVer2", "ii", [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
         int type = argInt(c, 1);
         Table t = stockTable();
         if (type != 4 && db.campaignsAllowed(cu.carino))

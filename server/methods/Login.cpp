@@ -9,8 +9,7 @@ namespace server::methods {
 void registerLoginMethods(Registry& r) {
     Storage& db = r.storage();
 
-    // ------------------------------------------------------------ login
-    r.add("BuyukGetir", "t", [&db](const wire::Call& c) {
+    r.add("BuyukGetir", "t", [&db](const wire::Call& c, const Caller& who) {
         const std::string& id = argText(c, 0);
         TSonucBilgisi s;
         s.SetBILGISAYARID(id);
@@ -23,7 +22,9 @@ void registerLoginMethods(Registry& r) {
         s.SetVarmi(true);
         s.SetSirano(u->id);
         s.SetADI(u->name);
-        s.SetSIFRE(u->password);
+        // The password only to the user it belongs to, proven by the connection's credentials;
+        // anyone else gets an empty one, and the login's comparison fails as for a wrong password.
+        if (who.verified && who.user.id == u->id) s.SetSIFRE(who.password);
         s.SetAKTIF(u->active);
         s.SetKullanicimail(u->email);
         s.SetMusteriTipi(u->type);
@@ -49,7 +50,7 @@ void registerLoginMethods(Registry& r) {
             }
         }
         return Value::object(s.toJson());
-    });
+    }, Access::Anyone);
 }
 
 }  // namespace server::methods

@@ -11,13 +11,13 @@ void registerNoticeMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ notices
-    r.add("BalonGetir", "o", [&db](const wire::Call& c) {
-        TSonucBilgisi s = argSession(c, 0);
-        User u = userOf(db, s);
+    r.add("BalonGetir", "o", [&db](const wire::Call& c, const Caller& who) {
+        TSonucBilgisi s = sessionArg(c, 0, who);
         int carino = s.CARINO();
         int cartLines = 0, balanceLines = 0;
-        bool campaigns = u.type != 4;
-        if (carino > 0 && db.customer(carino)) {
+        bool campaigns = who.user.type != 4;
+        if (carino > 0) {
+            customerFor(db, who, carino);
             cartLines = static_cast<int>(db.cart(carino).size());
             balanceLines = static_cast<int>(db.balances(carino).size());
             campaigns = campaigns && db.campaignsAllowed(carino);
@@ -29,7 +29,7 @@ void registerNoticeMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("AcilisEkranlarVer2", "", [&db](const wire::Call&) {
+    r.add("AcilisEkranlarVer2", "", [&db](const wire::Call&, const Caller&) {
         std::vector<TAcilisEkran> entries;
         for (auto& a : db.announcements(false)) entries.push_back(screenEntry(a));
         TAcilisEkranlariki w;
@@ -37,10 +37,10 @@ void registerNoticeMethods(Registry& r) {
         return Value::object(w.toJson());
     });
 
-    r.add("KayanYaziGetir", "", [&db](const wire::Call&) { return Value::text(db.setting("scrolling_text")); });
+    r.add("KayanYaziGetir", "", [&db](const wire::Call&, const Caller&) { return Value::text(db.setting("scrolling_text")); });
 
     auto bannerMethod = [&db](int slot) {
-        return [&db, slot](const wire::Call&) {
+        return [&db, slot](const wire::Call&, const Caller&) {
             auto b = db.banner(slot);
             return Value::stream(b ? b->bytes : std::string());
         };
@@ -49,10 +49,10 @@ void registerNoticeMethods(Registry& r) {
     r.add("BannerResimVer2", "L", bannerMethod(2));
     r.add("BannerResimVer3", "L", bannerMethod(3));
 
-    r.add("AcilisReklamAdet", "", [&db](const wire::Call&) {
+    r.add("AcilisReklamAdet", "", [&db](const wire::Call&, const Caller&) {
         return Value::int32(db.announcementCount(true));
     });
-    r.add("AcilisREklamVer", "i", [&db](const wire::Call& c) {
+    r.add("AcilisREklamVer", "i", [&db](const wire::Call& c, const Caller& who) {
         int i = argInt(c, 0);
         auto ads = db.announcements(true);
         if (i < 0 || i >= static_cast<int>(ads.size())) return Value::object(nlohmann::ordered_json());
@@ -60,9 +60,11 @@ void registerNoticeMethods(Registry& r) {
     });
 
     // ------------------------------------------------------------ messages and requests
-    r.add("MobilCariBilgisiGetir", "it", [&db](const wire::Call& c) {
+    r.add("MobilCariBilgisiGetir", "it", [&db](const wire::Call& c, const Caller& who) {
         const std::string& id = argText(c, 1);
         auto u = id.empty() ? std::nullopt : db.userByComputer(id);
+        // Only the details of the caller's own registration.
+        if (u && u->id != who.user.id) refuse("Bu bilgisayarın bilgileri için yetkiniz yok");
         if (!u || u->carino <= 0) return Value::object(nlohmann::ordered_json());
         auto cu = db.customer(u->carino);
         if (!cu) return Value::object(nlohmann::ordered_json());
@@ -95,14 +97,14 @@ void registerNoticeMethods(Registry& r) {
         m.SetTLALACAK(round2(credit));
         m.SetTLBAKIYE(round2(debit - credit));
         m.SetKULLANICIADI(u->name);
-        m.SetSIFRE(u->password);
+        m.SetSIFRE(who.password);  // the stored form is a hash
         m.SetMAIL(u->email);
         m.SetBILGISAYARID(id);
         return Value::object(m.toJson());
     });
 
     auto mailMethod = [&db](const char* kind) {
-        return [&db, kind](const wire::Call& c) {
+        return [&db, kind](const wire::Call& c, const Caller& who) {
             static const char* names[] = {"idsi", "baslik", "firmaadi", "adres1", "adres2", "ilce", "sehir",
                                           "telefon", "fax", "vd", "vn", "yetkili", "kullaniciadi", "sifre",
                                           "mail", "kargoambar", "konu"};
@@ -110,7 +112,9 @@ void registerNoticeMethods(Registry& r) {
             for (std::size_t i = 0; i < c.params.size() && i < 17; ++i) body[names[i]] = argText(c, i);
             OutboxMessage m;
             m.kind = kind;
-            m.computerId = argText(c, 0);
+            // Who sent it comes from the connection, not from the texts.
+            m.computerId = who.computerId;
+            body["gonderen"] = who.user.name;
             m.subject = argText(c, 1);
             m.body = body.dump();
             db.storeMessage(m);

@@ -13,18 +13,24 @@ void registerStaffMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ customer picker
-    r.add("CariAra", "ot", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("CariAra", "ot", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         Table t = customerTable();
         for (auto& s : db.searchCustomers(foldSearchText(argText(c, 1)), repFilter(u))) appendCustomerRow(t, s);
         return Value::rowSet(std::move(t));
     });
-    r.add("SepetSayisi", "o", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("SepetSayisi", "o", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         return Value::int32(db.customersWithCart(repFilter(u)));
     });
-    r.add("TusSonuclariVer", "o", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("TusSonuclariVer", "o", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         auto n = db.orderStateCounts(repFilter(u));
         TTusSonuclari r;
         r.SetAlindi(n[0]);
@@ -35,8 +41,10 @@ void registerStaffMethods(Registry& r) {
         r.SetSevkEdildi(n[5]);
         return Value::object(r.toJson());
     });
-    r.add("CariSepetVer", "oi", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("CariSepetVer", "oi", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         int n = argInt(c, 1);
         if (n < 1 || n > 7) refuse("Durum 1 ile 7 arasında olmalı");
         // Buttons 2..7 list by order state: received, approved, seen, partly prepared, prepared, shipped.
@@ -46,20 +54,29 @@ void registerStaffMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("RaporGetir", "iiiitddL", [&db](const wire::Call& c) {
+    r.add("RaporGetir", "iiiitddL", [&db](const wire::Call& c, const Caller& who) {
         int report = argInt(c, 0);
         int carino = argInt(c, 3);
         double d1 = argDouble(c, 5), d2 = argDouble(c, 6);
         if (report != 6 && report != 7) refuse("Bilinmeyen rapor: " + std::to_string(report));
-        if (carino < 0 || (carino > 0 && !db.customer(carino))) refuse("Cari bulunamadı: " + std::to_string(carino));
+        if (carino < 0) refuse("Cari bulunamadı: " + std::to_string(carino));
+        if (carino > 0) customerFor(db, who, carino);
         if (std::fabs(d1) > 2958465 || std::fabs(d2) > 2958465) refuse("Geçersiz tarih");
-        return Value::stream(reportPdf(db, report, carino, argText(c, 4), d1, d2));
+        std::string repText = argText(c, 4);
+        if (carino == 0) {
+            // The list over many customers: staff only, a representative over their own customers.
+            staffOnly(who);
+            if (who.user.type == 1) repText = who.user.name;
+        }
+        return Value::stream(reportPdf(db, report, carino, repText, d1, d2));
     });
 
 
     // ------------------------------------------------------------ reports
-    r.add("RaporAlinanSiparisler", "odd", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("RaporAlinanSiparisler", "odd", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         double d1 = std::floor(argDouble(c, 1)), d2 = std::floor(argDouble(c, 2)) + 1;
         Table t = makeTable({{"SATICIADI", kText, 50}, {"IDNO", kFloat}, {"CARINO", kInt}, {"TARIH", kDate},
                              {"KUR", kText, 5}, {"KURTL", kFloat}, {"VERENIDNO", kInt}, {"KARGO", kText, 50},
@@ -82,8 +99,10 @@ void registerStaffMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("RaporEnCokSatilanStoklar", "odd", [&db](const wire::Call& c) {
-        User u = staffOnly(db, argSession(c, 0));
+    r.add("RaporEnCokSatilanStoklar", "odd", [&db](const wire::Call& c, const Caller& who) {
+        sessionArg(c, 0, who);
+        staffOnly(who);
+        const User& u = who.user;
         double d1 = std::floor(argDouble(c, 1)), d2 = std::floor(argDouble(c, 2)) + 1;
         std::map<int, SoldStock> sold;
         for (const OrderLine& l : db.orderLinesBetween(d1, d2, repFilter(u))) {

@@ -49,40 +49,36 @@ std::string timeOfDay(double days) {
     return buf;
 }
 
+const char* const kInvalidSession = "Oturum geçersiz, lütfen yeniden giriş yapınız";
+
 bool isStaff(const User& u) { return u.type == 1 || u.type == 2; }
 int repFilter(const User& u) { return u.type == 1 ? u.repId : 0; }
 
-Customer customerOf(Storage& db, int carino) {
+bool mayActFor(const User& u, const Customer& c) {
+    if (u.type == 2) return true;
+    if (u.type == 1) return u.repId > 0 && c.repId == u.repId;
+    return u.carino > 0 && u.carino == c.carino;
+}
+
+Customer customerFor(Storage& db, const Caller& who, int carino) {
     if (carino <= 0) refuse("Cari seçilmedi");
     auto c = db.customer(carino);
     if (!c) refuse("Cari bulunamadı: " + std::to_string(carino));
+    if (!mayActFor(who.user, *c)) refuse("Bu cari için yetkiniz yok: " + std::to_string(carino));
     return *c;
 }
 
-User userOf(Storage& db, const TSonucBilgisi& s) {
-    if (auto u = db.user(s.Sirano())) return *u;
-    User u;
-    u.id = 0;
-    u.type = s.MusteriTipi();
-    u.carino = s.CARINO();
-    return u;
+TSonucBilgisi sessionArg(const wire::Call& c, std::size_t i, const Caller& who) {
+    TSonucBilgisi s = argSession(c, i);
+    // The record must name the connection's user with the name and password the login compared.
+    const bool same = who.verified && s.Sirano() == who.user.id && s.ADI() == who.user.name &&
+                      s.SIFRE().size() == who.password.size() && s.SIFRE() == who.password;
+    if (!same) refuse(kInvalidSession);
+    return s;
 }
 
-User activeUser(Storage& db, const TSonucBilgisi& s) {
-    auto u = db.user(s.Sirano());
-    if (!u || u->active != 1 || u->password != s.SIFRE() || u->name != s.ADI())
-        refuse("Oturum geçersiz, lütfen yeniden giriş yapınız");
-    return *u;
-}
-
-void checkActsFor(const User& u, int carino) {
-    if (u.id > 0 && !isStaff(u) && u.carino != carino) refuse("Bu cari için yetkiniz yok");
-}
-
-User staffOnly(Storage& db, const TSonucBilgisi& s) {
-    User u = activeUser(db, s);
-    if (!isStaff(u)) refuse("Bu işlem yalnız satış personeli içindir");
-    return u;
+void staffOnly(const Caller& who) {
+    if (!isStaff(who.user)) refuse("Bu işlem yalnız satış personeli içindir");
 }
 
 }  // namespace server::methods

@@ -27,16 +27,33 @@ struct CallError : std::runtime_error {
 
 [[noreturn]] inline void refuse(const std::string& text) { throw CallError(text); }
 
-using Handler = std::function<Value(const wire::Call&)>;
+// The user of the connection a call came on.
+struct Caller {
+    bool verified = false;  // the handshake's user, password and computer ID were verified
+    User user;              // the stored user, when verified
+    std::string computerId;
+    std::string password;   // the handshake's password, when verified (what the login compares)
+};
+
+using Handler = std::function<Value(const wire::Call&, const Caller&)>;
+
+// Who may call a method at all; finer checks are the method's own.
+enum class Access {
+    Anyone,      // also a connection whose credentials were not verified (the login's call)
+    ActiveUser,  // a verified, active user
+};
 
 // Each subsystem adds its methods here. `signature` has one letter per parameter:
 // i int, d double, t text, o TSonucBilgisi, L out int64.
 class Registry {
 public:
     virtual ~Registry() = default;
-    virtual void add(const char* name, const char* signature, Handler h) = 0;
+    virtual void add(const char* name, const char* signature, Handler h, Access access = Access::ActiveUser) = 0;
     virtual Storage& storage() = 0;
 };
+
+// "Oturum geçersiz, lütfen yeniden giriş yapınız"
+extern const char* const kInvalidSession;
 
 void registerLoginMethods(Registry& r);
 void registerCatalogueMethods(Registry& r);
@@ -84,14 +101,14 @@ std::string timeOfDay(double days);
 bool isStaff(const User& u);
 // The representative filter of a staff user's lists: their own representative for type 1, 0 (all) else.
 int repFilter(const User& u);
-Customer customerOf(Storage& db, int carino);
-// The user behind a session record: the stored user when Sirano names one.
-User userOf(Storage& db, const TSonucBilgisi& s);
-// Changes need the session of an active user as the login handed it out (name and password
-// as stored), not just any record.
-User activeUser(Storage& db, const TSonucBilgisi& s);
-// Customers act only on their own account; staff on any.
-void checkActsFor(const User& u, int carino);
-User staffOnly(Storage& db, const TSonucBilgisi& s);
+// Type 2 for every customer, type 1 for the customers of their representative, any other type
+// only for its own customer.
+bool mayActFor(const User& u, const Customer& c);
+// The customer, when it exists and the caller may act for it; refuses otherwise.
+Customer customerFor(Storage& db, const Caller& who, int carino);
+// A session record argument, which must be the caller's own as the login handed it out.
+TSonucBilgisi sessionArg(const wire::Call& c, std::size_t i, const Caller& who);
+// Refuses unless the caller is sales staff (types 1 and 2).
+void staffOnly(const Caller& who);
 
 }  // namespace server::methods

@@ -55,11 +55,13 @@ protected:
             "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
         bagc.setHostName("127.0.0.1");
         bagc.setPort(server_->port);
+        bagc.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
         bagc.setRetryPause([] {});
         {
             remote::Connection c;
             c.setHostName("127.0.0.1");
             c.setPort(server_->port);
+            c.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
             c.open();
             remote::TServerMethods1Client proxy(c);
             TSonucBilgisi* s = proxy.BuyukGetir("PC-CART-E2E");
@@ -94,6 +96,7 @@ protected:
         remote::Connection c;
         c.setHostName("127.0.0.1");
         c.setPort(server_->port);
+        c.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
         c.open();
         remote::TServerMethods1Client proxy(c);
         return f(proxy);

@@ -56,11 +56,14 @@ protected:
             "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
         bagc.setHostName("127.0.0.1");
         bagc.setPort(server_->port);
+        bagc.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
         bagc.setRetryPause([] {});
         {
             remote::Connection c;
             c.setHostName("127.0.0.1");
             c.setPort(server_->port);
+        c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
+            c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
             c.open();
             remote::TServerMethods1Client proxy(c);
             TSonucBilgisi* s = proxy.BuyukGetir("PC-ORD-E2E");
@@ -94,6 +97,7 @@ protected:
         remote::Connection c;
         c.setHostName("127.0.0.1");
         c.setPort(server_->port);
+        c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
         c.open();
         remote::TServerMethods1Client proxy(c);
         return f(proxy);

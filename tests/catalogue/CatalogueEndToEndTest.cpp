@@ -33,6 +33,7 @@ TEST(CatalogueEndToEnd, SearchOpenConfirmAndFindTheLineInTheServersCart) {
     TForm1 form;
     form.bagc.setHostName("127.0.0.1");
     form.bagc.setPort(server.port);
+    form.bagc.setCredentials("E2E-CATALOGUE", "DEMO", "DEMO123");
     form.bagc.setRetryPause([] {});
     form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort);
 

@@ -65,6 +65,7 @@ TEST(ProductPagesEndToEnd, VisitsReloadAndACampaignProductReachesTheCartAsCampai
     TForm1 form;
     form.bagc.setHostName("127.0.0.1");
     form.bagc.setPort(server.port);
+    form.bagc.setCredentials("E2E-PRODUCTS", "DEMO", "DEMO123");
     form.bagc.setRetryPause([] {});
     form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort);
     {

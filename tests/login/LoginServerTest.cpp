@@ -129,8 +129,11 @@ TEST_F(AgainstServer, WrongPasswordAndInactiveUserAreRefused) {
         const char* name;
         const char* password;
         bool settingsWritten;
+        const char* sifre;  // what the server hands back in SIFRE
     };
-    const Case cases[] = {{"DEMO", "DEMO", "YANLIS", false}, {"PASIF", "PASIF", "PASIF123", true}};
+    // The server gives the password only to a connection that proved it: a wrong one gets an
+    // empty SIFRE, an inactive user with the right one gets it (and the settings are written).
+    const Case cases[] = {{"DEMO", "DEMO", "YANLIS", false, ""}, {"PASIF", "PASIF", "PASIF123", true, "PASIF123"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         registerThisComputer(c.user);
@@ -141,6 +144,8 @@ TEST_F(AgainstServer, WrongPasswordAndInactiveUserAreRefused) {
         ASSERT_GE(fake->messages.size(), 1u);
         EXPECT_EQ(fake->messages[0].text, u("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"));
         EXPECT_EQ(QFile::exists(Tgirisform::settingsPath()), c.settingsWritten);
+        EXPECT_EQ(form->sbilgi.ADI(), c.user);
+        EXPECT_EQ(form->sbilgi.SIFRE(), c.sifre);
         ASSERT_FALSE(fake->exits.empty());  // then "Vazgeç"
         EXPECT_EQ(fake->exits.front(), 0);
         EXPECT_TRUE(form->kullanicilbl->text().isEmpty());

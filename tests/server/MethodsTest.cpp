@@ -41,7 +41,9 @@ protected:
         db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
         db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
         db->bindComputer("PC-NOCAMP", db->userByName("KAMPANYASIZ")->id);
-        methods = std::make_unique<ServerMethods>(*db, false);
+        AuthOptions auth;
+        auth.freeFailures = 1000000;  // forged sessions below must not start the back-off
+        methods = std::make_unique<ServerMethods>(*db, false, auth);
     }
     static void TearDownTestSuite() {
         methods.reset();
@@ -49,20 +51,57 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
+    // A connection's peer whose handshake carried these credentials, verified as the front does.
+    static wire::Peer peerAs(const std::string& computer, const std::string& user, const std::string& password) {
+        wire::Peer p;
+        p.address = "192.0.2.1";
+        p.credentials = {computer, user, password};
+        methods->authenticate(p);
+        return p;
+    }
+    // The connection a real client would use for this call: the one of the session record's user
+    // (with the record's password), or a sales manager's when the call carries no record.
+    static wire::Peer peerFor(const std::vector<Value>& params) {
+        for (const Value& v : params) {
+            if (v.kind() != wire::Kind::Object || v.asObject().is_null()) continue;
+            try {
+                TSonucBilgisi s = TSonucBilgisi::fromJson(v.asObject());
+                if (auto u = db->user(s.Sirano())) return peerAs(db->computerOfUser(u->id), s.ADI(), s.SIFRE());
+            } catch (const std::exception&) {
+            }
+        }
+        return peerAs("PC-MANAGER", "MUDUR", "MUDUR123");
+    }
     static wire::Answer call(const std::string& name, std::vector<Value> params) {
-        return methods->dispatch(wire::Call{"TServerMethods1." + name, std::move(params)});
+        wire::Peer peer = peerFor(params);
+        return methods->dispatch(wire::Call{"TServerMethods1." + name, std::move(params)}, peer);
+    }
+    static wire::Answer callAs(const wire::Peer& peer, const std::string& name, std::vector<Value> params) {
+        return methods->dispatch(wire::Call{"TServerMethods1." + name, std::move(params)}, peer);
+    }
+    static std::string passwordOf(const std::string& computer) {
+        if (computer == "PC-DEMO") return "DEMO123";
+        if (computer == "PC-STAFF") return "PERSONEL123";
+        if (computer == "PC-MANAGER") return "MUDUR123";
+        if (computer == "PC-NOCAMP") return "KAMPANYASIZ123";
+        return "";
     }
     static Value ok(const std::string& name, std::vector<Value> params) {
         auto a = call(name, std::move(params));
         EXPECT_TRUE(a.ok) << name << ": " << a.error;
         return a.ok ? a.values.back() : Value();
     }
+    // The login of the user registered to the computer, typing the right password.
     static TSonucBilgisi login(const std::string& computer) {
-        return TSonucBilgisi::fromJson(ok("BuyukGetir", {Value::text(computer)}).asObject());
+        auto u = db->userByComputer(computer);
+        wire::Peer peer = peerAs(computer, u ? u->name : "", passwordOf(computer));
+        auto a = callAs(peer, "BuyukGetir", {Value::text(computer)});
+        EXPECT_TRUE(a.ok) << a.error;
+        return TSonucBilgisi::fromJson(a.values.back().asObject());
     }
-    // A staff session working for customer `carino`.
+    // A staff session (the sales manager's, who may act for every customer) working for `carino`.
     static Value staffFor(int carino) {
-        TSonucBilgisi s = login("PC-STAFF");
+        TSonucBilgisi s = login("PC-MANAGER");
         s.SetCARINO(carino);
         return Value::object(s.toJson());
     }
@@ -290,7 +329,7 @@ TEST_F(Methods, OrderTakesExactlyTheSelectedLinesAtomically) {
     EXPECT_EQ(foot.TeslimCinsi(), "Mağazadan Teslim");
     EXPECT_EQ(foot.KargoCinsi(), "Anlaşmalı Kargo");
     EXPECT_EQ(foot.Kargo(), "Yurtiçi Kargo");
-    EXPECT_EQ(foot.Veren(), "PERSONEL");
+    EXPECT_EQ(foot.Veren(), "MUDUR");  // the connection's user, whatever `_verenid` said
 
     // Nothing selected: no order, cart untouched.
     ok("SepetSecimGuncelle", {i(unselected), i(0)});
@@ -585,11 +624,18 @@ TEST_F(Methods, PickerListsCustomersWithCountsMatchingTheData) {
 }
 
 TEST_F(Methods, CustomerInformationByComputerAndMessagesAreStored) {
-    auto info = TMobilCariBilgisi::fromJson(ok("MobilCariBilgisiGetir", {i(0), t("PC-DEMO")}).asObject());
+    const wire::Peer demo = peerAs("PC-DEMO", "DEMO", "DEMO123");
+    auto mine = callAs(demo, "MobilCariBilgisiGetir", {i(0), t("PC-DEMO")});
+    ASSERT_TRUE(mine.ok) << mine.error;
+    auto info = TMobilCariBilgisi::fromJson(mine.values.back().asObject());
     EXPECT_EQ(info.CARINO(), 1);
     EXPECT_EQ(info.KULLANICIADI(), "DEMO");
+    EXPECT_EQ(info.SIFRE(), "DEMO123");  // the user's own, never the stored hash
     EXPECT_FALSE(info.ADRES1().empty());
-    EXPECT_TRUE(ok("MobilCariBilgisiGetir", {i(0), t("NOPE")}).asObject().is_null());
+    EXPECT_TRUE(callAs(demo, "MobilCariBilgisiGetir", {i(0), t("NOPE")}).values.back().asObject().is_null());
+    // Another user's registration is not the caller's to read.
+    auto other = callAs(demo, "MobilCariBilgisiGetir", {i(0), t("PC-MANAGER")});
+    EXPECT_FALSE(other.ok);
     std::vector<Value> texts;
     for (int k = 0; k < 17; ++k) texts.push_back(t("v" + std::to_string(k)));
     EXPECT_EQ(ok("MailGonserCariNormal", texts).asInt32(), 1);

@@ -53,15 +53,18 @@ protected:
     }
 
     // A connection opened like the client's: a new TCP connection for one action.
-    std::unique_ptr<remote::Connection> open() {
+    // The handshake carries the computer's user and that user's password.
+    std::unique_ptr<remote::Connection> open(const char* computer = "PC-PROXY-DEMO") {
         auto c = std::make_unique<remote::Connection>();
         c->setHostName("127.0.0.1");
         c->setPort(server->port);
+        const bool staff = std::string(computer) == "PC-PROXY-STAFF";
+        c->setCredentials(QString::fromLatin1(computer), staff ? "MUDUR" : "DEMO", staff ? "MUDUR123" : "DEMO123");
         c->open();
         return c;
     }
     TSonucBilgisi login(const char* computer) {
-        auto c = open();
+        auto c = open(computer);
         TServerMethods1Client p(*c);
         TSonucBilgisi* s = p.BuyukGetir(QString::fromLatin1(computer));
         EXPECT_NE(s, nullptr);
@@ -200,7 +203,7 @@ TEST_F(Proxy, AccountNoticesAndMessages) {
 TEST_F(Proxy, StaffPickerCountersReportsAndServerErrors) {
     TSonucBilgisi staff = login("PC-PROXY-STAFF");
     ASSERT_EQ(staff.MusteriTipi(), 2);
-    auto c = open();
+    auto c = open("PC-PROXY-STAFF");
     TServerMethods1Client p(*c);
     const wire::Table* all = p.CariAra(copyOf(staff), QString());
     ASSERT_EQ(all->rowCount(), 60u);

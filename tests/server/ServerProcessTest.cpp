@@ -32,9 +32,12 @@ std::filesystem::path tempDir() {
 
 struct Remote {
     std::uint16_t port;
+    wire::Credentials who{};  // what the handshake carries
     wire::Answer call(const std::string& method, std::vector<Value> params) const {
         wire::Client c;  // a fresh connection per call, as the client does
-        c.connect(wire::Endpoint{"127.0.0.1", port, 5000, 20000});
+        wire::Endpoint e{"127.0.0.1", port, 5000, 20000};
+        e.credentials = who;
+        c.connect(e);
         auto a = c.call(wire::Call{"TServerMethods1." + method, std::move(params)});
         c.close();
         return a;
@@ -85,12 +88,14 @@ protected:
         server = std::make_unique<ServerProcess>(std::vector<std::string>{
             "--db", db, "--demo", "--parts", "3000", "--port", "0", "--web-port", "0", "--host", "127.0.0.1",
             "--installer", (dir / "setup.exe").string(), "--idle-timeout-ms", "700"});
+        ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "MUDUR", "--computer-id", "PC-PROCESS-MGR"}), 0);
     }
     static void TearDownTestSuite() {
         server.reset();
         std::filesystem::remove_all(dir);
     }
-    Remote remote() const { return Remote{server->port}; }
+    // A sales manager's connection: every customer may be read and changed.
+    Remote remote() const { return Remote{server->port, {"PC-PROCESS-MGR", "MUDUR", "MUDUR123"}}; }
 };
 
 }  // namespace
@@ -290,7 +295,7 @@ TEST(ProcessLifecycle, ConnectionsBeyondTheBoundAreRefusedAndServiceResumes) {
     for (int k = 0; k < 100 && !served; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         try {
-            served = Remote{srv.port}.call("AcilisReklamAdet", {}).ok;
+            served = Remote{srv.port, {"X", "DEMO", "DEMO123"}}.call("AcilisReklamAdet", {}).ok;
         } catch (const std::exception&) {
         }
     }
@@ -323,11 +328,11 @@ TEST(ProcessLifecycle, KilledWhileSavingOrdersRestartsWithOnlyWholeOrders) {
     ServerProcess({"--db", db, "--demo", "--parts", "500", "--computer-id", "X", "--port", "0", "--web-port", "0",
                    "--quiet"})
         .stop();
-    ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "PERSONEL", "--computer-id", "PC-STAFF"}), 0);
+    ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "MUDUR", "--computer-id", "PC-STAFF"}), 0);
     std::atomic<int> saved{0};
     {
         ServerProcess srv({"--db", db, "--port", "0", "--web-port", "0", "--quiet"});
-        Remote r{srv.port};
+        Remote r{srv.port, {"PC-STAFF", "MUDUR", "MUDUR123"}};
         TSonucBilgisi staff = TSonucBilgisi::fromJson(r.ok("BuyukGetir", {Value::text("PC-STAFF")}).asObject());
         std::atomic<bool> stop{false};
         auto worker = [&](int carino) {
@@ -364,7 +369,7 @@ TEST(ProcessLifecycle, KilledWhileSavingOrdersRestartsWithOnlyWholeOrders) {
         b.join();
     }
     ServerProcess again({"--db", db, "--port", "0", "--web-port", "0", "--quiet"});
-    Remote r{again.port};
+    Remote r{again.port, {"PC-STAFF", "MUDUR", "MUDUR123"}};
     for (int carino : {4, 6}) {
         auto orders = r.ok("OncekiSiparisler", {Value::int32(carino)}).asTable();
         int killTestOrders = 0;

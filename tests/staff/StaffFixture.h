@@ -66,6 +66,8 @@ protected:
     // Binds the test computer to the user and takes the session the server hands out.
     void logInAs(const char* user) {
         ASSERT_EQ(ServerProcess::run({"--db", db, "--register", user, "--computer-id", kComputer}), 0) << user;
+        // The demo passwords are the user name and "123" (staff and the first customers).
+        bagc.setCredentials(kComputer, user, QString::fromLatin1(user) + "123");
         call([&](remote::TServerMethods1Client& p) {
             TSonucBilgisi* s = p.BuyukGetir(kComputer);
             if (s) sbilgi.Kopyala(*s);
@@ -80,6 +82,9 @@ protected:
         remote::Connection c;
         c.setHostName("127.0.0.1");
         c.setPort(server->port);
+        const wire::Credentials& who = bagc.credentials();
+        c.setCredentials(QString::fromStdString(who.computerId), QString::fromStdString(who.user),
+                         QString::fromStdString(who.password));
         c.open();
         remote::TServerMethods1Client proxy(c);
         return f(proxy);

@@ -38,6 +38,7 @@ protected:
         remote::Connection c;
         c.setHostName("127.0.0.1");
         c.setPort(server_->port);
+        c.setCredentials("PC-STATEMENT-E2E", "DEMO", "DEMO123");
         c.open();
         remote::TServerMethods1Client proxy(c);
         return f(proxy);
@@ -51,6 +52,7 @@ protected:
             "--port", "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
         bagc.setHostName("127.0.0.1");
         bagc.setPort(server_->port);
+        bagc.setCredentials("PC-STATEMENT-E2E", "DEMO", "DEMO123");
         bagc.setRetryPause([] {});
         call([&](remote::TServerMethods1Client& p) {
             TSonucBilgisi* s = p.BuyukGetir("PC-STATEMENT-E2E");

@@ -174,7 +174,7 @@ TEST(Client, HandshakeTravelsWithTheFirstCallInOneWrite) {
         c.connect(local(peer.port()));
         EXPECT_TRUE(c.call({"TServerMethods1.KargoVer", {}}).ok);
     }
-    EXPECT_EQ(received, encodeHelloFrame() + encodeCallFrame({"TServerMethods1.KargoVer", {}}));
+    EXPECT_EQ(received, encodeClientHelloFrame({}) + encodeCallFrame({"TServerMethods1.KargoVer", {}}));
 }
 
 TEST(Client, TransportAndProtocolFailuresAreClearErrors) {

@@ -83,7 +83,7 @@ TEST(Codec, HelloChecksNameAndVersion) {
     EXPECT_NO_THROW(checkHello(m.hello));
 
     struct Case { std::string name; std::uint16_t version; const char* expect; };
-    for (const Case& c : {Case{"OTHER-RPC", 1, "protocol mismatch"}, Case{"KORVEL-RPC", 2, "version 2"},
+    for (const Case& c : {Case{"OTHER-RPC", 1, "protocol mismatch"}, Case{"KORVEL-RPC", 1, "version 1"},
                           Case{"korvel-rpc", 1, "protocol mismatch"}}) {
         Message h = roundTrip(encodeHelloFrame(c.name, c.version));
         try {
@@ -259,8 +259,10 @@ TEST(Codec, ByteLayoutIsStable) {
         }
         return out;
     };
-    EXPECT_EQ(hex(encodeHelloFrame() + encodeCallFrame({"TServerMethods1.SepetVer2", {Value::int32(42)}})),
-              "11000000" "01" "0a000000" "4b4f5256454c2d525043" "0100"
+    EXPECT_EQ(hex(encodeClientHelloFrame({"PC1", "DEMO", "DEMO123"}) +
+                  encodeCallFrame({"TServerMethods1.SepetVer2", {Value::int32(42)}})),
+              "2b000000" "01" "0a000000" "4b4f5256454c2d525043" "0200"
+              "03000000" "504331" "04000000" "44454d4f" "07000000" "44454d4f313233"
               "27000000" "02" "19000000" "54536572766572" "4d6574686f647331" "2e" "536570657456657232"
               "01000000" "01" "2a000000");
     Table t;

@@ -106,6 +106,7 @@ TEST(ServerSession, ProtocolFailuresAbortAndClose) {
     const Case cases[] = {
         {"wrong protocol", encodeHelloFrame("OTHER", 1), "protocol mismatch"},
         {"wrong version", encodeHelloFrame(kProtocolName, 9), "version 9"},
+        {"version 1, without credentials", encodeHelloFrame(kProtocolName, 1), "peer speaks KORVEL-RPC version 1"},
         {"call before handshake", encodeCallFrame(call("Echo")), "handshake"},
         {"second handshake", encodeHelloFrame() + encodeHelloFrame(), "second handshake"},
         {"answer from a client", encodeHelloFrame() + encodeAnswerFrame(Answer{}), "only calls"},

@@ -8,7 +8,7 @@ namespace wire::fuzz {
 // Encodes a decoded message again as a whole frame.
 inline std::string reencode(const Message& m) {
     switch (m.type) {
-    case MessageType::Hello: return encodeHelloFrame(m.hello.protocol, m.hello.version);
+    case MessageType::Hello: return encodeHelloFrame(m.hello);
     case MessageType::Call: return encodeCallFrame(m.call);
     case MessageType::Answer: return encodeAnswerFrame(m.answer);
     case MessageType::Abort: return encodeAbortFrame(m.abortText);

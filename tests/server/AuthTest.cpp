@@ -1,0 +1,312 @@
+// Who may do what: credentials verified on the connection, every method authorized by the
+// connection's user, passwords stored hashed, back-off after failures, no internal texts out.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "records/Records.h"
+#include "server/Auth.h"
+#include "server/DemoData.h"
+#include "server/Methods.h"
+#include "server/SqliteStorage.h"
+
+using namespace server;
+using wire::Value;
+
+namespace {
+
+struct Who {
+    const char* label;
+    const char* computer;
+    const char* user;
+    const char* password;
+};
+
+const Who kDemo{"customer", "PC-DEMO", "DEMO", "DEMO123"};
+const Who kRep{"representative", "PC-STAFF", "PERSONEL", "PERSONEL123"};
+const Who kManager{"manager", "PC-MANAGER", "MUDUR", "MUDUR123"};
+const Who kWrongPassword{"wrong password", "PC-DEMO", "DEMO", "DEMO124"};
+const Who kUnknownUser{"unknown user", "PC-DEMO", "KIMSE", "DEMO123"};
+const Who kInactive{"inactive user", "PC-PASIF", "PASIF", "PASIF123"};
+const Who kOtherComputer{"user on a computer not theirs", "PC-STAFF", "DEMO", "DEMO123"};
+
+class Auth : public ::testing::Test {
+protected:
+    static inline std::filesystem::path dir;
+    static inline std::unique_ptr<SqliteStorage> db;
+    static inline std::unique_ptr<ServerMethods> methods;
+    static inline int ownRepCustomer = 0, otherRepCustomer = 0;
+
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/korvel-auth-XXXXXX";
+        dir = mkdtemp(tmpl);
+        DemoOptions o;
+        o.parts = 300;
+        o.customers = 12;
+        ASSERT_TRUE(generateDemoData((dir / "t.db").string(), o).created);
+        db = std::make_unique<SqliteStorage>((dir / "t.db").string());
+        db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
+        db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
+        db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
+        db->bindComputer("PC-PASIF", db->userByName("PASIF")->id);
+        AuthOptions auth;
+        auth.freeFailures = 1000000;  // the table's refusals must not start the back-off
+        methods = std::make_unique<ServerMethods>(*db, false, auth);
+        const int rep = db->userByName("PERSONEL")->repId;
+        for (const CustomerSummary& s : db->searchCustomers("", 0)) {
+            const int c = s.customer.carino;
+            if (c <= 2) continue;  // 1 and 2 belong to the customer users
+            if (s.customer.repId == rep && !ownRepCustomer) ownRepCustomer = c;
+            if (s.customer.repId != rep && !otherRepCustomer) otherRepCustomer = c;
+        }
+        ASSERT_GT(ownRepCustomer, 0);
+        ASSERT_GT(otherRepCustomer, 0);
+    }
+    static void TearDownTestSuite() {
+        methods.reset();
+        db.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    static wire::Peer peer(const Who& w) {
+        wire::Peer p;
+        p.address = "198.51.100.7";
+        p.credentials = {w.computer, w.user, w.password};
+        methods->authenticate(p);
+        return p;
+    }
+    static wire::Answer call(const Who& w, const std::string& name, std::vector<Value> params) {
+        return methods->dispatch(wire::Call{"TServerMethods1." + name, std::move(params)}, peer(w));
+    }
+    // The session record a client of this user would send: as stored, with the typed password.
+    static Value session(const Who& w, int carino) {
+        TSonucBilgisi s;
+        if (auto u = db->userByName(w.user)) {
+            s.SetSirano(u->id);
+            s.SetMusteriTipi(u->type);
+        }
+        s.SetADI(w.user);
+        s.SetSIFRE(w.password);
+        s.SetCARINO(carino);
+        return Value::object(s.toJson());
+    }
+    // A selected cart line of the customer (added when the cart has none).
+    static int lineOf(int carino) {
+        auto lines = db->cart(carino);
+        if (!lines.empty()) return lines.front().sirano;
+        CartLine l;
+        l.carino = carino;
+        l.stokno = 40;
+        l.code = "K40";
+        l.name = "Parça";
+        l.qty = 1;
+        l.price = 10;
+        l.vat = 20;
+        l.addedBy = db->userByName("MUDUR")->id;
+        return db->addCartLine(l);
+    }
+    // What the writes of the table can change: every cart line and every order of the customers.
+    static std::string writeTables() {
+        std::string out;
+        for (int c : {1, 2, ownRepCustomer, otherRepCustomer}) {
+            for (const CartLine& l : db->cart(c))
+                out += std::to_string(l.sirano) + "/" + std::to_string(l.selected) + "/" + std::to_string(l.qty) + ";";
+            out += "orders " + std::to_string(db->orders(c).size()) + "|";
+        }
+        return out;
+    }
+};
+
+TEST_F(Auth, EveryMethodIsAuthorizedByTheConnectionsUser) {
+    const int deliver = db->deliveryKinds().at(0).id, cargo = db->cargoKinds().at(0).id;
+    const int company = db->cargoCompanies(cargo).at(0).id;
+    using Params = std::function<std::vector<Value>(const Who&, int carino)>;
+    struct Method {
+        const char* name;
+        Params params;
+    };
+    const std::vector<Method> methodsUnderTest = {
+        {"SepetVer2", [](const Who&, int c) { return std::vector<Value>{Value::int32(c)}; }},
+        {"CariEkstreVer", [](const Who&, int c) { return std::vector<Value>{Value::int32(c)}; }},
+        {"BakiyelerVer2", [](const Who&, int c) { return std::vector<Value>{Value::int32(c)}; }},
+        {"CariDurumVer", [](const Who&, int c) { return std::vector<Value>{Value::int32(c)}; }},
+        {"StokAraGetirTarvo", [](const Who& w, int c) { return std::vector<Value>{Value::text("FILTRE"), session(w, c)}; }},
+        {"SepetSecimGuncelle", [](const Who&, int c) { return std::vector<Value>{Value::int32(lineOf(c)), Value::int32(0)}; }},
+        {"SepetEkle2",
+         [](const Who& w, int c) {
+             return std::vector<Value>{session(w, c), Value::int32(c), Value::int32(41), Value::text(""), Value::text(""),
+                                       Value::real(2), Value::real(20), Value::real(10), Value::real(0), Value::int32(0),
+                                       Value::int32(0), Value::real(0), Value::real(0), Value::real(0)};
+         }},
+        {"SiparisKaydet",
+         [=](const Who& w, int c) {
+             lineOf(c);
+             return std::vector<Value>{session(w, c), Value::int32(c), Value::int32(deliver), Value::int32(cargo),
+                                       Value::text(""), Value::int32(0), Value::int32(company)};
+         }},
+    };
+    struct Row {
+        const Who& who;
+        int carino;
+        bool allowed;
+    };
+    const std::vector<Row> rows = {
+        {kDemo, 1, true},
+        {kDemo, 2, false},  // a customer on another customer
+        {kRep, ownRepCustomer, true},
+        {kRep, otherRepCustomer, false},  // a representative on another representative's customer
+        {kManager, otherRepCustomer, true},
+        {kManager, 2, true},
+        {kWrongPassword, 1, false},
+        {kUnknownUser, 1, false},
+        {kInactive, 3, false},
+        {kOtherComputer, 1, false},
+    };
+    for (const Row& row : rows) {
+        for (const Method& m : methodsUnderTest) {
+            SCOPED_TRACE(std::string(row.who.label) + " " + m.name + " customer " + std::to_string(row.carino));
+            std::vector<Value> params = m.params(row.who, row.carino);
+            const std::string before = writeTables();
+            auto a = call(row.who, m.name, std::move(params));
+            EXPECT_EQ(a.ok, row.allowed) << a.error;
+            if (!row.allowed) {
+                EXPECT_FALSE(a.error.empty());
+                EXPECT_EQ(a.error.find("sunucu"), std::string::npos) << a.error;  // a refusal, not a failure
+                EXPECT_EQ(writeTables(), before);
+            }
+        }
+    }
+}
+
+TEST_F(Auth, SessionRecordsMustBeTheConnectionsUser) {
+    // The manager's own record, sent on a customer's connection.
+    auto a = call(kDemo, "SepetHepsiniSil", {session(kManager, 2)});
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.error.find("Oturum geçersiz"), std::string::npos) << a.error;
+    // A customer's record naming itself with a made-up staff type reads list prices nowhere.
+    TSonucBilgisi s = TSonucBilgisi::fromJson(session(kDemo, 0).asObject());
+    s.SetMusteriTipi(2);
+    auto b = call(kDemo, "StokAraGetirTarvo", {Value::text("FILTRE"), Value::object(s.toJson())});
+    EXPECT_FALSE(b.ok);
+    EXPECT_NE(b.error.find("Cari seçilmedi"), std::string::npos) << b.error;
+}
+
+TEST_F(Auth, WhoDidItIsTheConnectionsUserNotTheArgument) {
+    const int mudur = db->userByName("MUDUR")->id, demo = db->userByName("DEMO")->id;
+    db->clearCart(1);
+    auto a = call(kDemo, "SepetEkle2",
+                  {session(kDemo, 1), Value::int32(1), Value::int32(42), Value::text(""), Value::text(""), Value::real(1),
+                   Value::real(20), Value::real(10), Value::real(0), Value::int32(mudur), Value::int32(0), Value::real(0),
+                   Value::real(0), Value::real(0)});
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_EQ(db->cart(1).size(), 1u);
+    EXPECT_EQ(db->cart(1).front().addedBy, demo);
+
+    const int cargo = db->cargoKinds().at(0).id;
+    auto b = call(kDemo, "SiparisKaydet",
+                  {session(kDemo, 1), Value::int32(1), Value::int32(db->deliveryKinds().at(0).id), Value::int32(cargo),
+                   Value::text(""), Value::int32(mudur), Value::int32(db->cargoCompanies(cargo).at(0).id)});
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_TRUE(b.values.back().asBool());
+    auto orders = db->orders(1);
+    ASSERT_FALSE(orders.empty());
+    int newest = 0;
+    for (const Order& o : orders) newest = std::max(newest, o.idno);
+    EXPECT_EQ(db->order(newest)->givenBy, demo);
+}
+
+TEST_F(Auth, LoginGivesThePasswordOnlyToTheConnectionThatProvedIt) {
+    struct Case {
+        const Who& who;
+        const char* sifre;
+    };
+    for (const Case& c : {Case{kDemo, "DEMO123"}, Case{kWrongPassword, ""}, Case{kUnknownUser, ""},
+                          Case{kOtherComputer, ""}, Case{kInactive, "PASIF123"}}) {
+        SCOPED_TRACE(c.who.label);
+        auto a = call(c.who, "BuyukGetir", {Value::text(c.who.computer)});
+        ASSERT_TRUE(a.ok) << a.error;
+        auto s = TSonucBilgisi::fromJson(a.values.back().asObject());
+        EXPECT_TRUE(s.Varmi());
+        EXPECT_EQ(s.SIFRE(), c.sifre);
+    }
+    // Without a verified user nothing but the login's call answers.
+    wire::Peer nobody;
+    auto a = methods->dispatch(wire::Call{"TServerMethods1.KayanYaziGetir", {}}, nobody);
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.error.find("Oturum geçersiz"), std::string::npos);
+    // What the database holds is a hash.
+    EXPECT_TRUE(isPasswordHash(db->userByName("DEMO")->password)) << db->userByName("DEMO")->password;
+}
+
+TEST_F(Auth, ANulByteInATextIsAClearRefusal) {
+    auto a = call(kDemo, "StokAraGetirTarvo", {Value::text(std::string("FIL\0TRE", 7)), session(kDemo, 1)});
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.error.find("geçersiz bir karakter"), std::string::npos) << a.error;
+    EXPECT_EQ(a.error.find("step"), std::string::npos) << a.error;
+}
+
+TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
+    char tmpl[] = "/tmp/korvel-pw-XXXXXX";
+    std::filesystem::path d = mkdtemp(tmpl);
+    DemoOptions o;
+    o.parts = 50;
+    o.customers = 4;
+    ASSERT_TRUE(generateDemoData((d / "t.db").string(), o).created);
+    SqliteStorage db((d / "t.db").string());
+    const int demo = db.userByName("DEMO")->id;
+    db.setUserPassword(demo, "DEMO123");  // as an old database stored it
+    EXPECT_EQ(hashClearPasswords(db), 1);
+    EXPECT_EQ(hashClearPasswords(db), 0);
+    const std::string stored = db.userByName("DEMO")->password;
+    EXPECT_TRUE(isPasswordHash(stored));
+    EXPECT_TRUE(verifyPassword(stored, "DEMO123"));
+    EXPECT_FALSE(verifyPassword(stored, "DEMO124"));
+    EXPECT_FALSE(verifyPassword("DEMO123", "DEMO123"));  // clear text is never taken as a hash
+    std::filesystem::remove_all(d);
+}
+
+TEST(Passwords, FailuresBackOffPerComputerAndPerAddress) {
+    char tmpl[] = "/tmp/korvel-backoff-XXXXXX";
+    std::filesystem::path d = mkdtemp(tmpl);
+    DemoOptions o;
+    o.parts = 50;
+    o.customers = 4;
+    ASSERT_TRUE(generateDemoData((d / "t.db").string(), o).created);
+    SqliteStorage db((d / "t.db").string());
+    db.bindComputer("PC-A", db.userByName("DEMO")->id);
+    db.bindComputer("PC-B", db.userByName("KAMPANYASIZ")->id);
+    db.bindComputer("PC-C", db.userByName("PERSONEL")->id);
+    AuthOptions opt;
+    opt.freeFailures = 3;
+    opt.log = false;
+    Authenticator auth(db, opt);
+    auto now = Authenticator::Clock::now();
+    auth.setClock([&] { return now; });
+    const int demo = db.userByName("DEMO")->id;
+    const wire::Credentials right{"PC-A", "DEMO", "DEMO123"}, wrong{"PC-A", "DEMO", "X"};
+    const wire::Credentials other{"PC-B", "KAMPANYASIZ", "KAMPANYASIZ123"};
+
+    EXPECT_EQ(auth.verify(right, "10.0.0.1"), demo);  // remembered from now on
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(auth.verify(wrong, "10.0.0.9"), 0);
+    // The fourth failure started a wait: even the right password is refused for the computer...
+    EXPECT_EQ(auth.verify(right, "10.0.0.1"), 0);
+    // ...and a new verification from the failing address waits too.
+    EXPECT_EQ(auth.verify(other, "10.0.0.9"), 0);
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(auth.verify(right, "10.0.0.1"), demo);
+    EXPECT_EQ(auth.verify(other, "10.0.0.9"), db.userByName("KAMPANYASIZ")->id);
+    // A further failure from the address doubles its wait; clients of that address verified a
+    // moment ago go on, a new verification waits.
+    const wire::Credentials third{"PC-C", "PERSONEL", "PERSONEL123"};
+    EXPECT_EQ(auth.verify(wrong, "10.0.0.9"), 0);
+    now += std::chrono::milliseconds(1500);
+    EXPECT_EQ(auth.verify(third, "10.0.0.9"), 0);
+    EXPECT_EQ(auth.verify(other, "10.0.0.9"), db.userByName("KAMPANYASIZ")->id);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(auth.verify(third, "10.0.0.9"), db.userByName("PERSONEL")->id);
+    std::filesystem::remove_all(d);
+}
+
+}  // namespace
