@@ -5,6 +5,7 @@
 #include "cart/InstallOrderPages.h"
 #include "catalogue/ProductListPage.h"
 #include "catalogue/StockListPage.h"
+#include "notices/InstallNotices.h"
 #include "session/Guarded.h"
 
 // Every feature page is installed here, once, before the login hand-off.
@@ -18,4 +19,5 @@ void TForm1::installPages() {
     account::installStaff(context);
     connect(musteritus, &QPushButton::clicked, this, [this] { session::guarded([this] { musteritusClick(); }); });
     connect(R1, &QAction::triggered, this, [this] { session::guarded([this] { R1Click(); }); });
+    notices::installNotices(context);
 }

@@ -302,22 +302,32 @@ void TForm1::buildLegend(QVBoxLayout* root) {
 }
 
 void TForm1::buildBottomStrip(QVBoxLayout* root) {
-    Image3 = new QLabel(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setScaledContents(true);
-    Image3->hide();
-    root->addWidget(Image3);
-
+    // Panel5: the picture band (hidden, 0 px, until a bitmap arrives) over the text line.
     bottomStrip = new QWidget(this);
-    bottomStrip->setObjectName(QStringLiteral("bottomStrip"));
+    bottomStrip->setObjectName(QStringLiteral("Panel5"));
     bottomStrip->setFixedHeight(40);
-    auto* row = new QHBoxLayout(bottomStrip);
-    row->setContentsMargins(4, 0, 4, 0);
-    kayanyazi = new QLabel(bottomStrip);
+    auto* column = new QVBoxLayout(bottomStrip);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Image3 = new QLabel(bottomStrip);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->hide();
+
+    RealTimeMarquee1 = new notices::Marquee(bottomStrip);
+    RealTimeMarquee1->setObjectName(QStringLiteral("RealTimeMarquee1"));
+    RealTimeMarquee1->setAccessibleName(u("Resimli Kayan Bant"));
+    RealTimeMarquee1->setFixedHeight(0);
+    RealTimeMarquee1->hide();
+    column->addWidget(RealTimeMarquee1, 1);
+
+    kayanyazi = new notices::Marquee(bottomStrip);
     kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
     kayanyazi->setFont(pixelFont("Arial", 24, false));
+    kayanyazi->setItemSpacing(5);
+    kayanyazi->setFixedHeight(40);
     kayanyazi->setAccessibleName(u("Kayan Yazı"));
-    row->addWidget(kayanyazi, 1);
+    column->addWidget(kayanyazi);
     root->addWidget(bottomStrip);
 }
 
@@ -372,6 +382,7 @@ void TForm1::fillContext() {
     context.setPageCaption = [this](const QString& name, const QString& caption) { setPageCaption(name, caption); };
     context.searchBox = [this] { return araedit; };
     context.showPage = [this](const QString& name) { showPage(name); };
+    context.acilisadet = &_acilisadet;
 }
 
 void TForm1::AnaBilgiAl() {
@@ -419,8 +430,10 @@ QStringList TForm1::pageNames() const {
     return out;
 }
 
+// A hidden page (the campaign page of a customer without campaigns) is never made current.
 void TForm1::showPage(const QString& objectName) {
-    if (QWidget* w = page(objectName)) sPageControl1->setCurrentWidget(w);
+    const int index = pageIndex(objectName);
+    if (index >= 0 && sPageControl1->isTabVisible(index)) sPageControl1->setCurrentIndex(index);
 }
 
 void TForm1::setPageCaption(const QString& objectName, const QString& caption) {

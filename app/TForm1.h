@@ -13,6 +13,7 @@
 
 #include "app/BusyIndicator.h"
 #include "app/PageControl.h"
+#include "notices/Marquee.h"
 #include "data/MemTable.h"
 #include "remote/Connection.h"
 #include "session/MainContext.h"
@@ -118,9 +119,10 @@ public:
 
     // Status legend and bottom strip.
     QWidget* legend = nullptr;
-    QWidget* bottomStrip = nullptr;
-    QLabel* Image3 = nullptr;     // picture band above the scrolling text, hidden until loaded
-    QLabel* kayanyazi = nullptr;  // the scrolling text
+    QWidget* bottomStrip = nullptr;                 // Panel5: 40 px, or the bitmap's height + 40
+    QLabel* Image3 = nullptr;                       // holds the bottom band's bitmap, never shown
+    notices::Marquee* RealTimeMarquee1 = nullptr;   // picture band, hidden until a bitmap arrives
+    notices::Marquee* kayanyazi = nullptr;          // the scrolling text
 
 signals:
     // The start content has finished (its loaders ran and its finishers were called).

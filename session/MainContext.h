@@ -29,8 +29,9 @@ struct MainContext {
     std::function<QWidget*(const QString& objectName)> page;          // "sstoklistesi", ...
     std::function<QWidget*(const QString& objectName)> busyIndicator; // "gifstokara", ...
     std::function<void(const QString& page, const QString& caption)> setPageCaption;
+    std::function<void(const QString& page)> showPage;  // makes a visible page the active one
     std::function<QLineEdit*()> searchBox;
-    std::function<void(const QString& objectName)> showPage;          // makes the page the current one
+    int* acilisadet = nullptr;  // the main window's count of opening advertisements
     QString ResimAdresi;  // picture base address ending in "resimgoster.ashx?id=", set by the login
 
     // Provided by the cart page.
