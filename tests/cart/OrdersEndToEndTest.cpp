@@ -62,7 +62,6 @@ protected:
             remote::Connection c;
             c.setHostName("127.0.0.1");
             c.setPort(server_->port);
-        c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
             c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
             c.open();
             remote::TServerMethods1Client proxy(c);

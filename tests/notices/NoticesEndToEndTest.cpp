@@ -55,13 +55,12 @@ protected:
         form = std::make_unique<TForm1>();
         form->bagc.setHostName("127.0.0.1");
         form->bagc.setPort(server_->port);
+        form->bagc.setCredentials("PC-NOTICES-E2E", "DEMO", "DEMO123");
         form->bagc.setRetryPause([] {});
         {
-            remote::Connection c;
-            c.setHostName("127.0.0.1");
-            c.setPort(server_->port);
-            c.open();
-            remote::TServerMethods1Client proxy(c);
+            auto c = form->bagc.clone();
+            c->open();
+            remote::TServerMethods1Client proxy(*c);
             TSonucBilgisi* s = proxy.BuyukGetir("PC-NOTICES-E2E");
             ASSERT_NE(s, nullptr);
             form->sbilgi.Kopyala(*s);

@@ -91,6 +91,7 @@ TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) 
     // A representative sees only their own orders.
     sbilgi = TSonucBilgisi();
     logInAs("PERSONEL");
+    form->bag = bagc.clone();  // the server answers for the connection's user
     form->Button1->click();
     EXPECT_LT(form->siparis.rowCount(), rows);
     EXPECT_LE(form->cxGrid1->groupCount(), 1);
