@@ -18,10 +18,11 @@
 #include "tests/remote/ScriptedDispatcher.h"
 #include "tests/server/ServerProcess.h"
 #include "wire/TestServer.h"
+#include "platform/Text.h"
 
 namespace staff_test {
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 20000) {
