@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakeServices.h"
+#include "SkipOpeningAdvertisement.h"
 #include "data/MemTable.h"
 #include "records/Records.h"
 #include "remote/Connection.h"
@@ -105,6 +106,7 @@ protected:
     static inline std::string db;
 
     testing_support::ScopedFakeServices fake;
+    testing_support::SkipOpeningAdvertisement noAdvertisement;
     remote::Connection bagc;
     TSonucBilgisi sbilgi;
 };
