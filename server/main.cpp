@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
             if (!a.demo) return 0;
         }
 
+        storage.prepareSearchStatistics();
         server::ServerMethods methods(storage, !a.quiet);
         server::FrontOptions fo;
         fo.host = a.host;
