@@ -7,8 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/deps.sh" --package
 build=${KORVEL_BUILD_DIR:-$root/build}
 dist=${KORVEL_DIST_DIR:-$root/dist}
-bash "$root/tools/build.sh" "$@"
-cmake --build "$build" -j "$(nproc)" --target package_tests
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# The two programs and the package test; CPack strips the programs.
+cmake --build "$build" -j "$(nproc)" --target korvel korvel-server package_tests
 
 rm -rf "$dist"
 mkdir -p "$dist"
