@@ -214,7 +214,7 @@ TEST_F(UpdateWindow, AnInstallerWhoseBytesOrSignatureWereAlteredIsRefusedAndNoth
     }
 }
 
-TEST_F(UpdateWindow, WithoutAValidBuiltInKeyNothingIsStarted) {
+TEST_F(UpdateWindow, AMalformedUpdateKeyStartsNothing) {
     web.on("/exe/KorvelSetup.exe", {200, installer, true});
     serveSignature();
     Tdosyaindir window(nullptr, 4);
