@@ -85,7 +85,8 @@ Fetched fetch(QNetworkAccessManager& manager, const QUrl& url, Tdosyaindir* prog
 
 }  // namespace
 
-Tdosyaindir::Tdosyaindir(QWidget* owner, int serverVersion) : QDialog(owner), address(endpointSettings().updateUrl), publicKey(endpointSettings().updatePublicKey) {
+Tdosyaindir::Tdosyaindir(QWidget* owner, int serverVersion)
+    : QDialog(owner), address(endpointSettings().updateUrl), publicKey(endpointSettings().updatePublicKey) {
     setObjectName(QStringLiteral("dosyaindir"));
     setWindowTitle(u("Dosya İndir"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
