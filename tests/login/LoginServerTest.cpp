@@ -13,6 +13,7 @@
 
 #include "WhenModal.h"
 #include "FakeServices.h"
+#include "SkipOpeningAdvertisement.h"
 #include "app/TForm1.h"
 #include "notices/Tformistekyeni.h"
 #include "session/IniFile.h"
@@ -116,6 +117,7 @@ protected:
 
     QTemporaryDir home;
     testing_support::ScopedFakeServices fake;
+    testing_support::SkipOpeningAdvertisement noAdvertisement;
     std::unique_ptr<TForm1> form;
     bool started = false, finished = false;
 };
