@@ -11,6 +11,8 @@
 
 #include "FakeNoticeServer.h"
 #include "FakeServices.h"
+#include "ServerLogin.h"
+#include "WaitFor.h"
 #include "app/TForm1.h"
 #include "notices/Marquee.h"
 #include "notices/StartContent.h"
@@ -27,12 +29,7 @@ using notices_test::toHex;
 
 using platform::u;
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 wire::Table balloon(std::int64_t sepet, std::int64_t yeni, std::int64_t kampanya, double bakiye) {
     wire::Table t;
@@ -49,9 +46,7 @@ class StartContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = std::make_unique<TForm1>();
-        form->bagc.setHostName("127.0.0.1");
-        form->bagc.setPort(server.port());
-        form->bagc.setRetryPause([] {});
+        testing_support::pointAt(form->bagc, server.port());
         form->sbilgi.SetADI("YILDIZ");
         content = form->findChild<notices::StartContent*>();
         ASSERT_NE(content, nullptr);
