@@ -78,6 +78,17 @@ const wire::Table* TServerMethods1Client::tableCall(std::string_view method, std
     return resultTable(c, resultPos);
 }
 
+std::int32_t TServerMethods1Client::balanceCall(std::string_view method, std::unique_ptr<TSonucBilgisi> k,
+                                                std::int32_t stokno, std::int32_t sepetsirano,
+                                                std::int32_t siparissirano, double adet, double bakiye,
+                                                const QString& barkod) {
+    Command& c = prepare(method);
+    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
+                wire::Value::int32(siparissirano), wire::Value::real(adet), wire::Value::real(bakiye),
+                textArg(barkod)});
+    return resultAt(c, 7).asInt32();
+}
+
 template <class T> T* TServerMethods1Client::resultObject(Command& c, std::size_t pos) {
     const wire::Value& v = resultAt(c, pos);
     if (v.isNull() || v.asObject().is_null()) return nullptr;
@@ -220,21 +231,13 @@ const wire::Table* TServerMethods1Client::BakiyelerVer2(std::int32_t carino) {
 std::int32_t TServerMethods1Client::BakiyeDuzenle(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                   std::int32_t sepetsirano, std::int32_t siparissirano,
                                                   double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
-                wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
-                textArg(barkod)});
-    return resultAt(c, 7).asInt32();
+    return balanceCall(__func__, std::move(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod);
 }
 
 std::int32_t TServerMethods1Client::BakiyeDegistir(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                    std::int32_t sepetsirano, std::int32_t siparissirano,
                                                    double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
-                wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
-                textArg(barkod)});
-    return resultAt(c, 7).asInt32();
+    return balanceCall(__func__, std::move(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod);
 }
 
 std::int32_t TServerMethods1Client::BakiyeFiyatDegistir(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
