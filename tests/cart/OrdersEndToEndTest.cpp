@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "OrderPagesHost.h"
 #include "WaitFor.h"
 #include "ServerLogin.h"
 #include "cart/BalancesPage.h"
@@ -49,17 +50,7 @@ protected:
         server_->connect(bagc);
         ASSERT_TRUE(testing_support::takeSession(bagc, server_->computerId(), sbilgi));
         ASSERT_GT(sbilgi.CARINO(), 0);
-        for (QWidget* p : {&sonceki, &bakiyeler}) {
-            new QVBoxLayout(p);
-            p->resize(1200, 600);
-        }
-        ctx.sbilgi = &sbilgi;
-        ctx.bagc = &bagc;
-        ctx.table = [this](const QString& n) { return n == "ONCEKILER" ? &oncekiler : nullptr; };
-        ctx.page = [this](const QString& n) -> QWidget* {
-            return n == "sonceki" ? &sonceki : n == "sTabbakiyeler" ? &bakiyeler : nullptr;
-        };
-        pages = cart::installOrderPages(ctx);
+        pages = cart_test::installOrderPagesInto(ctx, bagc, sbilgi, oncekiler, sonceki, bakiyeler);
     }
     void TearDown() override {
         if (pages.oncekiler) waitFor([&] { return !pages.oncekiler->loading(); });

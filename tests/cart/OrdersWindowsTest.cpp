@@ -13,6 +13,7 @@
 
 #include "FakeOrdersServer.h"
 #include "FakeServices.h"
+#include "OrderPagesHost.h"
 #include "WaitFor.h"
 #include "ServerLogin.h"
 #include "cart/BalancesPage.h"
@@ -65,18 +66,7 @@ protected:
             second.tutar = 50, second.indirimtutar = 10;
             server.balances = {balanceLine(), second};
         }
-        for (QWidget* p : {&sonceki, &bakiyeler}) {
-            new QVBoxLayout(p);
-            p->resize(1200, 600);
-        }
-        ctx.window = nullptr;
-        ctx.sbilgi = &sbilgi;
-        ctx.bagc = &bagc;
-        ctx.table = [this](const QString& n) { return n == "ONCEKILER" ? &oncekiler : nullptr; };
-        ctx.page = [this](const QString& n) -> QWidget* {
-            return n == "sonceki" ? &sonceki : n == "sTabbakiyeler" ? &bakiyeler : nullptr;
-        };
-        pages = cart::installOrderPages(ctx);
+        pages = cart_test::installOrderPagesInto(ctx, bagc, sbilgi, oncekiler, sonceki, bakiyeler);
         previousDisplay = session::setErrorDisplay([this](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);
