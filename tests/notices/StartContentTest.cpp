@@ -9,6 +9,7 @@
 #include <QMovie>
 #include <QSignalSpy>
 
+#include "BalloonTable.h"
 #include "FakeNoticeServer.h"
 #include "FakeServices.h"
 #include "ServerLogin.h"
@@ -32,14 +33,7 @@ using platform::u;
 using testing_support::waitFor;
 
 wire::Table balloon(std::int64_t sepet, std::int64_t yeni, std::int64_t kampanya, double bakiye) {
-    wire::Table t;
-    t.columns = {{"SEPET", wire::FieldType::Integer, 0},
-                 {"YENI", wire::FieldType::Integer, 0},
-                 {"KAMPANYA", wire::FieldType::Integer, 0},
-                 {"DUYURU", wire::FieldType::Integer, 0},
-                 {"BAKIYE", wire::FieldType::Float, 0}};
-    t.appendRow({sepet, yeni, kampanya, std::int64_t{4}, bakiye});
-    return t;
+    return notices_test::balloonRow(sepet, yeni, kampanya, std::int64_t{4}, bakiye);
 }
 
 class StartContentTest : public ::testing::Test {
