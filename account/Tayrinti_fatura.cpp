@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 
+#include "account/DetailWindow.h"
 #include "data/NumberFormat.h"
 #include "grid/CellText.h"
 #include "grid/DataGrid.h"
@@ -186,37 +187,15 @@ void Tayrinti_fatura::build() {
     top->addWidget(totalsPanel, 1);
     root->addLayout(top);
 
-    cxGrid2 = new grid::DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setAccessibleName(QStringLiteral("Fatura Satırları"));
-    cxGrid2->view()->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGrid2->view()->setAccessibleName(QStringLiteral("Fatura Satırları"));
-    cxGrid2->setColumns(faturaKolonlari());
-    grid::GridStyle style = grid::listStyle(QStringLiteral("Arial"), 13);
-    style.headerHeight = 40;
-    style.rowHeight = 40;
-    cxGrid2->setGridStyle(style);
-    cxGrid2->setDisplayLocale(locale_);
+    cxGrid2 = evrakGridi(this, QStringLiteral("Fatura Satırları"), faturaKolonlari(), fatura);
     cxGrid2->addFooter(QStringLiteral("OEMNO"), grid::Aggregate::Count);
     cxGrid2->addFooter(QStringLiteral("STOKHAR_MIKTAR"), grid::Aggregate::Sum,
                        QString::fromLatin1(data::kAmountFormat.data(), int(data::kAmountFormat.size())));
-    cxGrid2->attach(&fatura);
     root->addWidget(cxGrid2, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto makeButton = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(text);
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 34);
-        return b;
-    };
-    Button2 = makeButton(QStringLiteral("Excel Kaydet"), "Button2");
-    Kapat = makeButton(QStringLiteral("Kapat"), "Kapat");
-    bottom->addWidget(Button2);
-    bottom->addWidget(Kapat);
+    excelVeKapat(this, bottom, Button2, Kapat);
     root->addLayout(bottom);
     connect(Kapat, &QPushButton::clicked, this, [this] { guarded([this] { KapatClick(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -235,12 +214,8 @@ std::unique_ptr<Tayrinti_fatura> Tayrinti_fatura::Yukle(session::MainContext& ct
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
         const wire::Table* lines = proxy.FaturaGetir(carino, idno);
         const wire::Table* totals = proxy.FaturaAltGetir(idno);
-        w->fatura.disableControls();
-        remote::loadTable(w->fatura, lines);
-        w->fatura.enableControls();
-        w->alt.disableControls();
-        remote::loadTable(w->alt, totals);
-        w->alt.enableControls();
+        sonucuYukle(w->fatura, lines);
+        sonucuYukle(w->alt, totals);
     });
     w->EnIyile();
     return w;

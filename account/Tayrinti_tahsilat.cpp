@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "account/DetailWindow.h"
 #include "data/NumberFormat.h"
 #include "grid/DataGrid.h"
 #include "platform/Services.h"
@@ -61,40 +62,18 @@ void Tayrinti_tahsilat::build() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
 
-    cxGrid2 = new grid::DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setAccessibleName(QStringLiteral("Tahsilat Ayrıntısı"));
-    cxGrid2->view()->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGrid2->view()->setAccessibleName(QStringLiteral("Tahsilat Ayrıntısı"));
-    cxGrid2->setColumns(tahsilatKolonlari());
-    grid::GridStyle style = grid::listStyle(QStringLiteral("Arial"), 13);
-    style.headerHeight = 40;
-    style.rowHeight = 40;
-    cxGrid2->setGridStyle(style);
-    cxGrid2->setDisplayLocale(QLocale());
+    cxGrid2 = evrakGridi(this, QStringLiteral("Tahsilat Ayrıntısı"), tahsilatKolonlari(), TAH);
     cxGrid2->addFooter(QStringLiteral("Tutar"), grid::Aggregate::Sum,
                        QString::fromLatin1(data::kAmountFormat.data(), int(data::kAmountFormat.size())));
-    cxGrid2->attach(&TAH);
     root->addWidget(cxGrid2, 1);
 
-    auto makeButton = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(text);
-        b->setAutoDefault(false);
-        b->setMinimumSize(120, 34);
-        return b;
-    };
     auto* bottom = new QHBoxLayout;
-    belgeyaz = makeButton(QStringLiteral("PDF Al"), "belgeyaz");
+    belgeyaz = altDugme(this, QStringLiteral("PDF Al"), "belgeyaz");
     belgeyaz->setAccessibleDescription(QStringLiteral("Sanal pos ödeme makbuzunu PDF olarak kaydeder ve açar"));
     belgeyaz->setVisible(false);
     bottom->addWidget(belgeyaz);
     bottom->addStretch(1);
-    Button2 = makeButton(QStringLiteral("Excel Kaydet"), "Button2");
-    Kapat = makeButton(QStringLiteral("Kapat"), "Kapat");
-    bottom->addWidget(Button2);
-    bottom->addWidget(Kapat);
+    excelVeKapat(this, bottom, Button2, Kapat);
     root->addLayout(bottom);
     connect(belgeyaz, &QPushButton::clicked, this, [this] { guarded([this] { belgeyazClick(); }); });
     connect(Kapat, &QPushButton::clicked, this, [this] { guarded([this] { KapatClick(); }); });
@@ -110,9 +89,7 @@ std::unique_ptr<Tayrinti_tahsilat> Tayrinti_tahsilat::Yukle(session::MainContext
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
         const wire::Table* entries = proxy.Tahsilat(idno);
         pos = proxy.SanalposSiranoVer(idno);
-        w->TAH.disableControls();
-        remote::loadTable(w->TAH, entries);
-        w->TAH.enableControls();
+        sonucuYukle(w->TAH, entries);
     });
     w->EnIyile();
     w->belgeyaz->setVisible(pos > 0);

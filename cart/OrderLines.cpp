@@ -1,8 +1,14 @@
 #include "cart/OrderLines.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
+#include <QTableView>
+#include <QWidget>
 #include <charconv>
 #include <utility>
+
+#include "grid/DataGrid.h"
 
 namespace cart {
 
@@ -116,6 +122,38 @@ QVector<GridColumn> siparisSatiriKolonlari(SatirPenceresi pencere) {
     if (!bakiye && !tum) never.push_back("DURUM");
     for (const char* f : never) cols << column(f, "", 1, N);
     return cols;
+}
+
+grid::DataGrid* siparisSatiriGridi(QWidget* parent, SatirPenceresi pencere, const QString& objectName,
+                                   const QString& accessibleName, data::MemTable& lines) {
+    auto* g = new grid::DataGrid(parent);
+    g->setObjectName(objectName);
+    g->setAccessibleName(accessibleName);
+    g->view()->setAccessibleName(accessibleName);
+    g->setColumns(siparisSatiriKolonlari(pencere));
+    g->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));
+    g->setRowHeight(40);
+    g->setHeaderHeight(40);
+    g->setFilterButtonsVisible(true);
+    g->setDisplayLocale(QLocale());
+    g->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
+    g->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
+    g->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
+    g->attach(&lines);
+    return g;
+}
+
+void pencereyiYerlestir(QWidget& w) {
+    QWidget* owner = w.parentWidget();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1366, 768);
+    w.resize(area.width() - 100, area.height() - 150);
+    if (owner) {
+        const QRect frame = owner->frameGeometry();
+        w.move(frame.center() - QPoint(w.width() / 2, w.height() / 2));
+    } else {
+        w.move(area.left() + 50, area.top() + (area.height() - w.height()) / 2);
+    }
 }
 
 }  // namespace cart

@@ -1,6 +1,6 @@
 #pragma once
-// What the order windows share: the order-line columns of the detail, balances and all-orders
-// grids, their totals with the fixed 18 % VAT, the price dialog's net computation, plain number
+// What the order windows share: the order-line grid of the detail, balances and all-orders
+// windows with its columns, their totals with the fixed 18 % VAT, the price dialog's net computation, plain number
 // texts, and the seller's note under the order taker's note.
 
 #include <QString>
@@ -11,6 +11,11 @@
 #include "data/MemTable.h"
 #include "data/NumberFormat.h"
 #include "grid/GridColumn.h"
+
+class QWidget;
+namespace grid {
+class DataGrid;
+}
 
 namespace cart {
 
@@ -46,5 +51,15 @@ QString notlaBirlestir(const QString& bizimMesaj, const QString& saticiNotu);
 // Which window an order-line grid belongs to.
 enum class SatirPenceresi { Ayrinti, Bakiyeler, TumSiparisler };
 QVector<grid::GridColumn> siparisSatiriKolonlari(SatirPenceresi pencere);
+
+// The order-line grid of a window, attached to `lines`: its columns, Tahoma 12 with rows and
+// header 40 high, filter buttons, the user's locale, and the footers (count of dates, sums of
+// quantity and balance). The grid is named `objectName`, read out as `accessibleName`.
+grid::DataGrid* siparisSatiriGridi(QWidget* parent, SatirPenceresi pencere, const QString& objectName,
+                                   const QString& accessibleName, data::MemTable& lines);
+
+// A modal order window's place: 100 pixels narrower and 150 lower than its screen, centred on
+// its owner, or without an owner 50 pixels from the screen's left.
+void pencereyiYerlestir(QWidget& window);
 
 }  // namespace cart

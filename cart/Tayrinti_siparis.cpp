@@ -1,12 +1,9 @@
 #include "cart/Tayrinti_siparis.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include "cart/OrderFooterBand.h"
@@ -27,20 +24,8 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget* owner) : QDialog(owner) {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
-    cxGrid2 = new grid::DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setAccessibleName(QStringLiteral("Sipariş Satırları"));
-    cxGrid2->view()->setAccessibleName(QStringLiteral("Sipariş Satırları"));
-    cxGrid2->setColumns(siparisSatiriKolonlari(SatirPenceresi::Ayrinti));
-    cxGrid2->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));
-    cxGrid2->setRowHeight(40);
-    cxGrid2->setHeaderHeight(40);
-    cxGrid2->setFilterButtonsVisible(true);
-    cxGrid2->setDisplayLocale(QLocale());
-    cxGrid2->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
-    cxGrid2->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
-    cxGrid2->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
-    cxGrid2->attach(&sepet);
+    cxGrid2 = siparisSatiriGridi(this, SatirPenceresi::Ayrinti, QStringLiteral("cxGrid2"),
+                                 QStringLiteral("Sipariş Satırları"), sepet);
     cxGrid2->installEventFilter(this);
     root->addWidget(cxGrid2, 1);
 
@@ -77,16 +62,7 @@ void Tayrinti_siparis::SepetHesapla() {
     band->DipBilgisiYaz(asagi);
     band->_bizim->setPlainText(notlaBirlestir(band->_bizim->toPlainText(), QString::fromStdString(asagi.SaticiNotu())));
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1366, 768);
-    resize(area.width() - 100, area.height() - 150);
-    // Centred on the owner when shown; without an owner, 50 pixels from the left.
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->frameGeometry();
-        move(owner.center() - QPoint(width() / 2, height() / 2));
-    } else {
-        move(area.left() + 50, area.top() + (area.height() - height()) / 2);
-    }
+    pencereyiYerlestir(*this);
 }
 
 // The weights hold at every screen size.

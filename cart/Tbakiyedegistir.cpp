@@ -11,7 +11,7 @@
 
 namespace cart {
 
-Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : QDialog(owner, Qt::Tool) {
+Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : ChangeDialog(owner) {
     setObjectName(QStringLiteral("bakiyedegistir"));
     setWindowTitle(QStringLiteral("Bakiye Değiştir"));
     setFixedSize(545, 320);
@@ -61,22 +61,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : QDialog(owner, Qt::Tool) {
     midForm->addRow(QStringLiteral("Yeni bakiye:"), adet);
     root->addWidget(middle, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("Değiştir"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(QStringLiteral("Değiştir"));
-    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAccessibleName(QStringLiteral("Vazgeç"));
-    for (QPushButton* b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(110, 34);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &Tbakiyedegistir::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tbakiyedegistir::Button2Click);
+    addButtons(root);
     adet->setFocus();
 }
 
@@ -92,8 +77,5 @@ bool Tbakiyedegistir::eventFilter(QObject* watched, QEvent* event) {
         return adetKeyDown(static_cast<QKeyEvent*>(event)->key());
     return QDialog::eventFilter(watched, event);
 }
-
-void Tbakiyedegistir::Button1Click() { accept(); }
-void Tbakiyedegistir::Button2Click() { reject(); }
 
 }  // namespace cart

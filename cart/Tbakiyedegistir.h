@@ -1,23 +1,20 @@
 #pragma once
 // "Bakiye Değiştir": shows one balance line and asks for its new outstanding quantity (1 to 1000).
 
-#include <QDialog>
+#include "cart/ChangeDialog.h"
 
 class QLabel;
-class QPushButton;
 class QSpinBox;
 
 namespace cart {
 
-class Tbakiyedegistir final : public QDialog {
+class Tbakiyedegistir final : public ChangeDialog {
     Q_OBJECT
 public:
     explicit Tbakiyedegistir(QWidget* owner);
 
     // Enter in the quantity field: consumed; confirms when the value is above 0.
     bool adetKeyDown(int key);
-    void Button1Click();  // "Değiştir"
-    void Button2Click();  // "Vazgeç"
 
     QLabel* barkod = nullptr;
     QLabel* adi = nullptr;
@@ -30,8 +27,6 @@ public:
     QLabel* elimizde = nullptr;
     QLabel* eskibakiye = nullptr;
     QSpinBox* adet = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,14 +2,12 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include "cart/OrderFooterBand.h"
@@ -74,20 +72,8 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, remote::Connection& bagim, 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
-    cxGrid2 = new grid::DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setAccessibleName(QStringLiteral("Sipariş Bakiyeleri"));
-    cxGrid2->view()->setAccessibleName(QStringLiteral("Sipariş Bakiyeleri"));
-    cxGrid2->setColumns(siparisSatiriKolonlari(SatirPenceresi::Bakiyeler));
-    cxGrid2->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));
-    cxGrid2->setRowHeight(40);
-    cxGrid2->setHeaderHeight(40);
-    cxGrid2->setFilterButtonsVisible(true);
-    cxGrid2->setDisplayLocale(QLocale());
-    cxGrid2->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
-    cxGrid2->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
-    cxGrid2->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
-    cxGrid2->attach(&bakiyesepet);
+    cxGrid2 = siparisSatiriGridi(this, SatirPenceresi::Bakiyeler, QStringLiteral("cxGrid2"),
+                                 QStringLiteral("Sipariş Bakiyeleri"), bakiyesepet);
     cxGrid2->installEventFilter(this);
     root->addWidget(cxGrid2, 1);
 
@@ -239,17 +225,7 @@ void Tbakiyesiparisler::F1Click() {
     session::MesajGoster(QStringLiteral("Fiyat Değiştirildi !"), MsgKind::Information, platform::kOk, MsgButton::OK);
 }
 
-void Tbakiyesiparisler::Goster() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1366, 768);
-    resize(area.width() - 100, area.height() - 150);
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->frameGeometry();
-        move(owner.center() - QPoint(width() / 2, height() / 2));
-    } else {
-        move(area.left() + 50, area.top() + (area.height() - height()) / 2);
-    }
-}
+void Tbakiyesiparisler::Goster() { pencereyiYerlestir(*this); }
 
 void Tbakiyesiparisler::Button1Click() { close(); }
 

@@ -39,7 +39,7 @@ void MoneyEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
 }
 
-Tfiyatdegistir::Tfiyatdegistir(QWidget* owner) : QDialog(owner, Qt::Tool) {
+Tfiyatdegistir::Tfiyatdegistir(QWidget* owner) : ChangeDialog(owner) {
     setObjectName(QStringLiteral("fiyatdegistir"));
     setWindowTitle(QStringLiteral("Fiyat Değiştir"));
     resize(432, 246);
@@ -85,22 +85,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner) : QDialog(owner, Qt::Tool) {
     root->addLayout(grid);
     root->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("Değiştir"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(QStringLiteral("Değiştir"));
-    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAccessibleName(QStringLiteral("Vazgeç"));
-    for (QPushButton* b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(110, 34);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &Tfiyatdegistir::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tfiyatdegistir::Button2Click);
+    addButtons(root);
 }
 
 bool Tfiyatdegistir::eventFilter(QObject* watched, QEvent* event) {
@@ -113,8 +98,5 @@ void Tfiyatdegistir::NetHesapla() {
     LBLNET->setText(format(n.net, data::kTotalFormat));
     LABELKDV->setText(format(n.kdvDahil, data::kTotalFormat));
 }
-
-void Tfiyatdegistir::Button1Click() { accept(); }
-void Tfiyatdegistir::Button2Click() { reject(); }
 
 }  // namespace cart

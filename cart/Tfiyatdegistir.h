@@ -2,11 +2,11 @@
 // "Fiyat Değiştir": a balance line's unit price and first discount rate, with the net price and
 // the VAT-inclusive price (fixed 18 %) recomputed after every key release.
 
-#include <QDialog>
 #include <QLineEdit>
 
+#include "cart/ChangeDialog.h"
+
 class QLabel;
-class QPushButton;
 
 namespace cart {
 
@@ -27,21 +27,17 @@ private:
     double maximum_ = 1e12;
 };
 
-class Tfiyatdegistir final : public QDialog {
+class Tfiyatdegistir final : public ChangeDialog {
     Q_OBJECT
 public:
     explicit Tfiyatdegistir(QWidget* owner);
 
     void NetHesapla();
-    void Button1Click();  // "Değiştir"
-    void Button2Click();  // "Vazgeç"
 
     MoneyEdit* _fiyat = nullptr;
     MoneyEdit* _iskonto = nullptr;
     QLabel* LBLNET = nullptr;
     QLabel* LABELKDV = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,20 +28,8 @@ Ttumsiparisler::Ttumsiparisler(QWidget* owner, const TSonucBilgisi& bilgi, int s
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
-    cxGrid1 = new grid::DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(QStringLiteral("Sipariş Hareketleri"));
-    cxGrid1->view()->setAccessibleName(QStringLiteral("Sipariş Hareketleri"));
-    cxGrid1->setColumns(siparisSatiriKolonlari(SatirPenceresi::TumSiparisler));
-    cxGrid1->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));
-    cxGrid1->setRowHeight(40);
-    cxGrid1->setHeaderHeight(40);
-    cxGrid1->setFilterButtonsVisible(true);
-    cxGrid1->setDisplayLocale(QLocale());
-    cxGrid1->addFooter(QStringLiteral("VERILISTARIHI"), grid::Aggregate::Count);
-    cxGrid1->addFooter(QStringLiteral("MIKTAR"), grid::Aggregate::Sum);
-    cxGrid1->addFooter(QStringLiteral("KALAN"), grid::Aggregate::Sum);
-    cxGrid1->attach(&bakiyesepet);
+    cxGrid1 = siparisSatiriGridi(this, SatirPenceresi::TumSiparisler, QStringLiteral("cxGrid1"),
+                                 QStringLiteral("Sipariş Hareketleri"), bakiyesepet);
     cxGrid1->installEventFilter(this);
     root->addWidget(cxGrid1, 1);
 

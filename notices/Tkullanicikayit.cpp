@@ -1,16 +1,14 @@
 #include "notices/Tkullanicikayit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "notices/SendForm.h"
 #include "records/TransferObjects.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
-#include "session/Guarded.h"
 #include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "platform/Text.h"
@@ -37,10 +35,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, const remote::Connection& conne
 
 Tkullanicikayit::~Tkullanicikayit() = default;
 
-QString Tkullanicikayit::idsi() const {
-    const QString id = q(Bilgim.BILGISAYARID());
-    return id.isEmpty() ? session::BilgisayarIdBul() : id;
-}
+QString Tkullanicikayit::idsi() const { return bilgisayarIdsi(Bilgim); }
 
 void Tkullanicikayit::build() {
     setObjectName(QStringLiteral("kullanicikayit"));
@@ -117,22 +112,7 @@ void Tkullanicikayit::build() {
     root->addLayout(grid);
     root->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    Button2 = new QPushButton(u("Gönder"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAccessibleName(u("Gönder"));
-    Button2->setAutoDefault(false);
-    Button1 = new QPushButton(u("Kapat"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(u("Kapat"));
-    Button1->setAutoDefault(false);
-    buttons->addWidget(Button2);
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    root->addLayout(buttons);
-
-    connect(Button2, &QPushButton::clicked, this, [this] { session::guarded([this] { Button2Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { session::guarded([this] { Button1Click(); }); });
+    gonderKapatEkle(this, root, Button2, Button1, [this] { Button2Click(); }, [this] { Button1Click(); });
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
 }
 
@@ -166,9 +146,7 @@ bool Tkullanicikayit::AlanlariDenetle() {
     };
     for (const auto& r : required) {
         if (!r.edit->text().trimmed().isEmpty()) continue;
-        r.edit->selectAll();
-        r.edit->setFocus();
-        session::MesajGoster(u(r.message), session::MsgKind::Warning, platform::kOk, session::MsgButton::OK);
+        alanUyarisi(r.edit, u(r.message));
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
 #include "notices/Tmailform.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "notices/NoticeRules.h"
+#include "notices/SendForm.h"
 #include "records/TransferObjects.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "session/Async.h"
-#include "session/Guarded.h"
 #include "session/RemoteCall.h"
 #include "session/Utilities.h"
 #include "platform/Text.h"
@@ -24,13 +23,6 @@ namespace {
 
 using platform::u;
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-void uyar(QWidget* field, const QString& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) memo->selectAll();
-    field->setFocus();
-    session::MesajGoster(text, session::MsgKind::Warning, platform::kOk, session::MsgButton::OK);
-}
 
 }  // namespace
 
@@ -64,22 +56,7 @@ Tmailform::Tmailform(QWidget* owner, const remote::Connection& connection, const
     form->setRowStretch(1, 1);
     root->addLayout(form, 1);
 
-    auto* buttons = new QHBoxLayout;
-    Button2 = new QPushButton(u("Gönder"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAccessibleName(u("Gönder"));
-    Button2->setAutoDefault(false);
-    Button1 = new QPushButton(u("Kapat"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(u("Kapat"));
-    Button1->setAutoDefault(false);
-    buttons->addWidget(Button2);
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    root->addLayout(buttons);
-
-    connect(Button2, &QPushButton::clicked, this, [this] { session::guarded([this] { Button2Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { session::guarded([this] { Button1Click(); }); });
+    gonderKapatEkle(this, root, Button2, Button1, [this] { Button2Click(); }, [this] { Button1Click(); });
     if (owner) move(owner->geometry().center() - rect().center());
     baslik->setFocus();
 }
@@ -88,11 +65,11 @@ Tmailform::~Tmailform() { *alive_ = false; }
 
 bool Tmailform::MailDenetle() {
     if (baslik->text().trimmed().isEmpty()) {
-        uyar(baslik, u("Lütfen Başlık Giriniz !"));
+        alanUyarisi(baslik, u("Lütfen Başlık Giriniz !"));
         return false;
     }
     if (konu->toPlainText().trimmed().isEmpty()) {
-        uyar(konu, u("Lütfen Konu Giriniz !"));
+        alanUyarisi(konu, u("Lütfen Konu Giriniz !"));
         return false;
     }
     return true;
@@ -123,8 +100,7 @@ void Tmailform::Button2Click() {
     if (sending_ || !MailDenetle()) return;
     sending_ = true;
     Button2->setEnabled(false);
-    QString idsi = QString::fromStdString(Bilgim.BILGISAYARID());
-    if (idsi.isEmpty()) idsi = session::BilgisayarIdBul();
+    const QString idsi = bilgisayarIdsi(Bilgim);
     const QString subject = baslik->text();
     const QStringList lines = satirlar(konu->toPlainText());
     auto failed = std::make_shared<bool>(true);

@@ -71,6 +71,24 @@ const std::string* TServerMethods1Client::resultStream(const Command& c, std::si
     return &v.asStream();
 }
 
+const wire::Table* TServerMethods1Client::tableCall(std::string_view method, std::vector<wire::Value> params) {
+    Command& c = prepare(method);
+    const std::size_t resultPos = params.size();
+    execute(c, std::move(params));
+    return resultTable(c, resultPos);
+}
+
+std::int32_t TServerMethods1Client::balanceCall(std::string_view method, std::unique_ptr<TSonucBilgisi> k,
+                                                std::int32_t stokno, std::int32_t sepetsirano,
+                                                std::int32_t siparissirano, double adet, double bakiye,
+                                                const QString& barkod) {
+    Command& c = prepare(method);
+    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
+                wire::Value::int32(siparissirano), wire::Value::real(adet), wire::Value::real(bakiye),
+                textArg(barkod)});
+    return resultAt(c, 7).asInt32();
+}
+
 template <class T> T* TServerMethods1Client::resultObject(Command& c, std::size_t pos) {
     const wire::Value& v = resultAt(c, pos);
     if (v.isNull() || v.asObject().is_null()) return nullptr;
@@ -97,9 +115,7 @@ TSonucBilgisi* TServerMethods1Client::BuyukGetir(const QString& idsi) {
 
 const wire::Table* TServerMethods1Client::StokAraGetirTarvo(const QString& kod,
                                                             std::unique_ptr<TSonucBilgisi> bilgi) {
-    Command& c = prepare(__func__);
-    execute(c, {textArg(kod), objectArg(std::move(bilgi))});
-    return resultTable(c, 2);
+    return tableCall(__func__, {textArg(kod), objectArg(std::move(bilgi))});
 }
 
 const std::string* TServerMethods1Client::ResimVer5(std::int32_t stokno, std::int64_t& boy) {
@@ -110,21 +126,15 @@ const std::string* TServerMethods1Client::ResimVer5(std::int32_t stokno, std::in
 }
 
 const wire::Table* TServerMethods1Client::StokHareketVer(std::int32_t carino, std::int32_t stokno) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino), wire::Value::int32(stokno)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {wire::Value::int32(carino), wire::Value::int32(stokno)});
 }
 
 const wire::Table* TServerMethods1Client::YenilerVer2(std::int32_t carino) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(carino)});
 }
 
 const wire::Table* TServerMethods1Client::KampanyaliVer2(std::int32_t cario, std::int32_t satici) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(cario), wire::Value::int32(satici)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {wire::Value::int32(cario), wire::Value::int32(satici)});
 }
 
 std::int32_t TServerMethods1Client::SepetEkle2(std::unique_ptr<TSonucBilgisi> bilgim, std::int32_t carino,
@@ -142,9 +152,7 @@ std::int32_t TServerMethods1Client::SepetEkle2(std::unique_ptr<TSonucBilgisi> bi
 }
 
 const wire::Table* TServerMethods1Client::SepetVer2(std::int32_t carino) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(carino)});
 }
 
 void TServerMethods1Client::SepetSecimGuncelle(std::int32_t sirano, std::int32_t secim) {
@@ -181,21 +189,15 @@ std::int32_t TServerMethods1Client::SepetHepsiniSil(std::unique_ptr<TSonucBilgis
 }
 
 const wire::Table* TServerMethods1Client::TeslimVer() {
-    Command& c = prepare(__func__);
-    execute(c, {});
-    return resultTable(c, 0);
+    return tableCall(__func__, {});
 }
 
 const wire::Table* TServerMethods1Client::KargoVer() {
-    Command& c = prepare(__func__);
-    execute(c, {});
-    return resultTable(c, 0);
+    return tableCall(__func__, {});
 }
 
 const wire::Table* TServerMethods1Client::KargolarVer(std::int32_t gn) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(gn)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(gn)});
 }
 
 bool TServerMethods1Client::SiparisKaydet(std::unique_ptr<TSonucBilgisi> BB, std::int32_t _carino,
@@ -209,15 +211,11 @@ bool TServerMethods1Client::SiparisKaydet(std::unique_ptr<TSonucBilgisi> BB, std
 }
 
 const wire::Table* TServerMethods1Client::OncekiSiparisler(std::int32_t carino) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(carino)});
 }
 
 const wire::Table* TServerMethods1Client::SiparisAyrintisi2(std::int32_t carino, std::int32_t idnosu) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
 }
 
 TSiparisDipAyrinti* TServerMethods1Client::SiparisAytintisiDip(std::int32_t carino, std::int32_t siranosu) {
@@ -227,29 +225,19 @@ TSiparisDipAyrinti* TServerMethods1Client::SiparisAytintisiDip(std::int32_t cari
 }
 
 const wire::Table* TServerMethods1Client::BakiyelerVer2(std::int32_t carino) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(carino)});
 }
 
 std::int32_t TServerMethods1Client::BakiyeDuzenle(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                   std::int32_t sepetsirano, std::int32_t siparissirano,
                                                   double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
-                wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
-                textArg(barkod)});
-    return resultAt(c, 7).asInt32();
+    return balanceCall(__func__, std::move(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod);
 }
 
 std::int32_t TServerMethods1Client::BakiyeDegistir(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
                                                    std::int32_t sepetsirano, std::int32_t siparissirano,
                                                    double Adet, double Bakiye, const QString& barkod) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(k)), wire::Value::int32(stokno), wire::Value::int32(sepetsirano),
-                wire::Value::int32(siparissirano), wire::Value::real(Adet), wire::Value::real(Bakiye),
-                textArg(barkod)});
-    return resultAt(c, 7).asInt32();
+    return balanceCall(__func__, std::move(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod);
 }
 
 std::int32_t TServerMethods1Client::BakiyeFiyatDegistir(std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
@@ -264,33 +252,23 @@ std::int32_t TServerMethods1Client::BakiyeFiyatDegistir(std::unique_ptr<TSonucBi
 }
 
 const wire::Table* TServerMethods1Client::TumSiparislerVer(std::int32_t carino, std::int32_t stokno) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino), wire::Value::int32(stokno)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {wire::Value::int32(carino), wire::Value::int32(stokno)});
 }
 
 const wire::Table* TServerMethods1Client::CariEkstreVer(std::int32_t carino) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(carino)});
 }
 
 const wire::Table* TServerMethods1Client::FaturaGetir(std::int32_t carino, std::int32_t idnosu) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {wire::Value::int32(carino), wire::Value::int32(idnosu)});
 }
 
 const wire::Table* TServerMethods1Client::FaturaAltGetir(std::int32_t idnosu) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(idnosu)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(idnosu)});
 }
 
 const wire::Table* TServerMethods1Client::Tahsilat(std::int32_t idnosu) {
-    Command& c = prepare(__func__);
-    execute(c, {wire::Value::int32(idnosu)});
-    return resultTable(c, 1);
+    return tableCall(__func__, {wire::Value::int32(idnosu)});
 }
 
 std::int32_t TServerMethods1Client::SanalposSiranoVer(std::int32_t idnosu) {
@@ -307,9 +285,7 @@ const std::string* TServerMethods1Client::SAnalPosPdfVer(std::int32_t sirano, st
 }
 
 const wire::Table* TServerMethods1Client::CariAra(std::unique_ptr<TSonucBilgisi> bil, const QString& aranan) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(bil)), textArg(aranan)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {objectArg(std::move(bil)), textArg(aranan)});
 }
 
 std::int32_t TServerMethods1Client::SepetSayisi(std::unique_ptr<TSonucBilgisi> bil) {
@@ -325,9 +301,7 @@ TTusSonuclari* TServerMethods1Client::TusSonuclariVer(std::unique_ptr<TSonucBilg
 }
 
 const wire::Table* TServerMethods1Client::CariSepetVer(std::unique_ptr<TSonucBilgisi> bil, std::int32_t n) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(bil)), wire::Value::int32(n)});
-    return resultTable(c, 2);
+    return tableCall(__func__, {objectArg(std::move(bil)), wire::Value::int32(n)});
 }
 
 const std::string* TServerMethods1Client::RaporGetir(std::int32_t raporno, std::int32_t bolum,
@@ -356,22 +330,16 @@ QString TServerMethods1Client::CariVadeGunGecmismiBul(std::int32_t carino) {
 
 const wire::Table* TServerMethods1Client::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgisi> bilgi,
                                                                 double tarih1, double tarih2) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
-    return resultTable(c, 3);
+    return tableCall(__func__, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
 }
 
 const wire::Table* TServerMethods1Client::RaporEnCokSatilanStoklar(std::unique_ptr<TSonucBilgisi> bilgi,
                                                                    double tarih1, double tarih2) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
-    return resultTable(c, 3);
+    return tableCall(__func__, {objectArg(std::move(bilgi)), wire::Value::real(tarih1), wire::Value::real(tarih2)});
 }
 
 const wire::Table* TServerMethods1Client::BalonGetir(std::unique_ptr<TSonucBilgisi> bil) {
-    Command& c = prepare(__func__);
-    execute(c, {objectArg(std::move(bil))});
-    return resultTable(c, 1);
+    return tableCall(__func__, {objectArg(std::move(bil))});
 }
 
 TAcilisEkranlariki* TServerMethods1Client::AcilisEkranlarVer2() {

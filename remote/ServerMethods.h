@@ -210,6 +210,12 @@ private:
     static const wire::Table* resultTable(const Command& c, std::size_t pos);
     static const std::string* resultStream(const Command& c, std::size_t pos);
     template <class T> static T* resultObject(Command& c, std::size_t pos);
+    // Calls a method whose result is a table at the position after its parameters.
+    const wire::Table* tableCall(std::string_view method, std::vector<wire::Value> params);
+    // The two balance commands that share their parameters; the result follows them.
+    std::int32_t balanceCall(std::string_view method, std::unique_ptr<TSonucBilgisi> k, std::int32_t stokno,
+                             std::int32_t sepetsirano, std::int32_t siparissirano, double adet, double bakiye,
+                             const QString& barkod);
     static wire::Value textArg(const QString& s);
     static wire::Value objectArg(std::unique_ptr<TSonucBilgisi> o);
 

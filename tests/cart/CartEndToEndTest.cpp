@@ -15,8 +15,9 @@
 #include <map>
 #include <set>
 
-#include "../server/ServerProcess.h"
 #include "FakeServices.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "cart/CartPage.h"
 #include "cart/InstallCartPage.h"
 #include "cart/OverdueWarning.h"
@@ -31,12 +32,7 @@
 
 namespace {
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 std::int64_t integer(const wire::Table& t, std::size_t row, const char* field) {
     return data::cellToInteger(t.at(row, static_cast<std::size_t>(t.columnIndex(field))));
@@ -48,26 +44,9 @@ std::string text(const wire::Table& t, std::size_t row, const char* field) {
 class CartEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvel-cart-e2e-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-            "--db", (dir_ / "k.db").string(), "--demo", "--parts", "2000", "--computer-id", "PC-CART-E2E", "--port",
-            "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server_->port);
-        bagc.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
-        bagc.setRetryPause([] {});
-        {
-            remote::Connection c;
-            c.setHostName("127.0.0.1");
-            c.setPort(server_->port);
-            c.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
-            c.open();
-            remote::TServerMethods1Client proxy(c);
-            TSonucBilgisi* s = proxy.BuyukGetir("PC-CART-E2E");
-            ASSERT_NE(s, nullptr);
-            sbilgi.Kopyala(*s);
-        }
+        server_ = std::make_unique<testing_support::DemoServer>("PC-CART-E2E");
+        server_->connect(bagc);
+        ASSERT_TRUE(testing_support::takeSession(bagc, server_->computerId(), sbilgi));
         ASSERT_GT(sbilgi.CARINO(), 0);
 
         new QVBoxLayout(&page);
@@ -87,25 +66,14 @@ protected:
         if (cart) waitFor([&] { return !cart->loading() && cart->overdueWarning().running() == 0; });
         session::setModalRunner(nullptr);
         server_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // A proxy call on a connection of its own.
     template <class F>
     auto call(F f) {
-        remote::Connection c;
-        c.setHostName("127.0.0.1");
-        c.setPort(server_->port);
-        c.setCredentials("PC-CART-E2E", "DEMO", "DEMO123");
-        c.open();
-        remote::TServerMethods1Client proxy(c);
-        return f(proxy);
+        return testing_support::callFresh(bagc, f);
     }
-    std::unique_ptr<TSonucBilgisi> session() const {
-        auto s = std::make_unique<TSonucBilgisi>();
-        s->Kopyala(sbilgi);
-        return s;
-    }
+    std::unique_ptr<TSonucBilgisi> session() const { return testing_support::sessionCopy(sbilgi); }
 
     testing_support::ScopedFakeServices fake;
     remote::Connection bagc;
@@ -118,8 +86,7 @@ protected:
     cart::CartPage* cart = nullptr;
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<testing_support::DemoServer> server_;
 };
 
 TEST_F(CartEndToEnd, TwoOfThreeSelectedLinesBecomeOneOrderAndTheThirdStaysInTheCart) {

@@ -13,6 +13,8 @@
 
 #include "FakeCartServer.h"
 #include "FakeServices.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "cart/CartPage.h"
 #include "cart/InstallCartPage.h"
 #include "session/ModalRunner.h"
@@ -28,9 +30,7 @@ namespace cart_test {
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
+    return testing_support::waitFor(cond, ms);
 }
 
 inline const QLocale kTurkish(QLocale::Turkish, QLocale::Turkey);
@@ -56,9 +56,7 @@ class CartFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = platform::installServices(std::make_unique<LoggedServices>(fake, log));
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(tcp.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, tcp.port());
         sbilgi.SetCARINO(7);
         sbilgi.SetSirano(3);
         sbilgi.SetADI("ALI");

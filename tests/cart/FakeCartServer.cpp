@@ -6,13 +6,6 @@ namespace cart_test {
 
 namespace {
 
-wire::Answer reply(const wire::Call& call, wire::Value result) {
-    wire::Answer a;
-    a.values.resize(call.params.size());
-    a.values.push_back(std::move(result));
-    return a;
-}
-
 wire::Table kinds(const std::vector<std::pair<int, std::string>>& entries) {
     wire::Table t;
     t.columns = {{"ID", wire::FieldType::Integer, 0}, {"ADI", wire::FieldType::Text, 50}};
@@ -50,7 +43,7 @@ wire::Table FakeCartServer::cartTable(const std::vector<CartLine>& lines) {
 }
 
 wire::Answer FakeCartServer::dispatch(const wire::Call& call) {
-    const std::string method = call.command.substr(call.command.find('.') + 1);
+    const std::string method = methodOf(call);
     log_.add("call:" + method);
     {
         std::lock_guard lock(m_);

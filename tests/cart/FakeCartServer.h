@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeServices.h"
+#include "RecordingServer.h"
 #include "platform/Services.h"
 #include "wire/Value.h"
 
@@ -108,7 +109,7 @@ private:
     bool released_ = false;
 };
 
-class FakeCartServer final : public wire::Dispatcher {
+class FakeCartServer final : public testing_support::RecordingServer {
 public:
     explicit FakeCartServer(EventLog& log) : log_(log) {}
 
@@ -122,20 +123,10 @@ public:
     bool orderResult = true;
     int changeResult = 1;
     std::string overdueText;
-    std::vector<wire::Call> calls;  // every call in arrival order
     Gate cartGate;                  // holds a SepetVer2 answer (the cart as it was when asked)
     std::string cartError;          // when set, SepetVer2 fails with this text
     std::string cartErrorAfterAdd;  // when set, becomes cartError once SepetEkle2 has answered
     std::function<std::string()> overdueAnswer;  // when set, answers CariVadeGunGecmismiBul
-
-    std::mutex& mutex() { return m_; }
-    std::vector<wire::Call> callsOf(const std::string& method) {
-        std::lock_guard lock(m_);
-        std::vector<wire::Call> out;
-        for (const auto& c : calls)
-            if (c.command == "TServerMethods1." + method) out.push_back(c);
-        return out;
-    }
 
     wire::Answer dispatch(const wire::Call& call) override;
 
@@ -143,7 +134,6 @@ public:
 
 private:
     EventLog& log_;
-    std::mutex m_;
 };
 
 }  // namespace cart_test

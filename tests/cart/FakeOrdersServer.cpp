@@ -4,25 +4,6 @@
 
 namespace orders_test {
 
-namespace {
-
-wire::Answer reply(const wire::Call& call, wire::Value result) {
-    wire::Answer a;
-    a.values.resize(call.params.size());
-    a.values.push_back(std::move(result));
-    return a;
-}
-
-}  // namespace
-
-std::vector<wire::Call> FakeOrdersServer::callsOf(const std::string& method) {
-    std::lock_guard lock(m_);
-    std::vector<wire::Call> out;
-    for (const auto& c : calls)
-        if (c.command == "TServerMethods1." + method) out.push_back(c);
-    return out;
-}
-
 wire::Table FakeOrdersServer::lineTable(const std::vector<Line>& lines) {
     using wire::FieldType;
     wire::Table t;
@@ -50,7 +31,7 @@ wire::Table FakeOrdersServer::lineTable(const std::vector<Line>& lines) {
 }
 
 wire::Answer FakeOrdersServer::dispatch(const wire::Call& call) {
-    const std::string method = call.command.substr(call.command.find('.') + 1);
+    const std::string method = methodOf(call);
     std::lock_guard lock(m_);
     calls.push_back(call);
     const bool list = method == "OncekiSiparisler" || method == "BakiyelerVer2" || method == "TumSiparislerVer" ||

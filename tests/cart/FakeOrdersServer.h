@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingServer.h"
 #include "wire/Value.h"
 
 namespace orders_test {
@@ -25,7 +26,7 @@ struct Footer {
                 veren = "ALI", sizin = "Acele", bizim = "Hazırlanıyor", satici;
 };
 
-class FakeOrdersServer final : public wire::Dispatcher {
+class FakeOrdersServer final : public testing_support::RecordingServer {
 public:
     // Guarded by mutex().
     std::vector<int> orders{501, 502};
@@ -33,16 +34,10 @@ public:
     std::vector<Line> balances;  // BakiyelerVer2 and TumSiparislerVer
     Footer footer;
     std::string failWith;        // when set, the list methods fail with this text
-    std::vector<wire::Call> calls;
 
-    std::mutex& mutex() { return m_; }
-    std::vector<wire::Call> callsOf(const std::string& method);
     wire::Answer dispatch(const wire::Call& call) override;
 
     static wire::Table lineTable(const std::vector<Line>& lines);
-
-private:
-    std::mutex m_;
 };
 
 }  // namespace orders_test

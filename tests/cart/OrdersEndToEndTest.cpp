@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "../server/ServerProcess.h"
 #include "FakeServices.h"
+#include "OrderPagesHost.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "cart/BalancesPage.h"
 #include "cart/InstallOrderPages.h"
 #include "cart/OrderFooterBand.h"
@@ -31,12 +33,7 @@
 
 namespace {
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 std::int64_t integer(const wire::Table& t, std::size_t row, const char* field) {
     return data::cellToInteger(t.at(row, static_cast<std::size_t>(t.columnIndex(field))));
@@ -49,63 +46,26 @@ class OrdersEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        char tmpl[] = "/tmp/korvel-orders-e2e-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-            "--db", (dir_ / "k.db").string(), "--demo", "--parts", "2000", "--computer-id", "PC-ORD-E2E", "--port",
-            "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server_->port);
-        bagc.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
-        bagc.setRetryPause([] {});
-        {
-            remote::Connection c;
-            c.setHostName("127.0.0.1");
-            c.setPort(server_->port);
-            c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
-            c.open();
-            remote::TServerMethods1Client proxy(c);
-            TSonucBilgisi* s = proxy.BuyukGetir("PC-ORD-E2E");
-            ASSERT_NE(s, nullptr);
-            sbilgi.Kopyala(*s);
-        }
+        server_ = std::make_unique<testing_support::DemoServer>("PC-ORD-E2E");
+        server_->connect(bagc);
+        ASSERT_TRUE(testing_support::takeSession(bagc, server_->computerId(), sbilgi));
         ASSERT_GT(sbilgi.CARINO(), 0);
-        for (QWidget* p : {&sonceki, &bakiyeler}) {
-            new QVBoxLayout(p);
-            p->resize(1200, 600);
-        }
-        ctx.sbilgi = &sbilgi;
-        ctx.bagc = &bagc;
-        ctx.table = [this](const QString& n) { return n == "ONCEKILER" ? &oncekiler : nullptr; };
-        ctx.page = [this](const QString& n) -> QWidget* {
-            return n == "sonceki" ? &sonceki : n == "sTabbakiyeler" ? &bakiyeler : nullptr;
-        };
-        pages = cart::installOrderPages(ctx);
+        pages = cart_test::installOrderPagesInto(ctx, bagc, sbilgi, oncekiler, sonceki, bakiyeler);
     }
     void TearDown() override {
         if (pages.oncekiler) waitFor([&] { return !pages.oncekiler->loading(); });
         catalogue::setModalRunner(nullptr);
         bakiyeler.hide();
         server_.reset();
-        std::filesystem::remove_all(dir_);
         QLocale::setDefault(QLocale::system());
     }
 
+    // A proxy call on a connection of its own.
     template <class F>
     auto call(F f) {
-        remote::Connection c;
-        c.setHostName("127.0.0.1");
-        c.setPort(server_->port);
-        c.setCredentials("PC-ORD-E2E", "DEMO", "DEMO123");
-        c.open();
-        remote::TServerMethods1Client proxy(c);
-        return f(proxy);
+        return testing_support::callFresh(bagc, f);
     }
-    std::unique_ptr<TSonucBilgisi> session() const {
-        auto s = std::make_unique<TSonucBilgisi>();
-        s->Kopyala(sbilgi);
-        return s;
-    }
+    std::unique_ptr<TSonucBilgisi> session() const { return testing_support::sessionCopy(sbilgi); }
 
     // Sends one order of `qty` pieces of the first new part through the server; its number.
     int sendOrder(double qty) {
@@ -152,8 +112,7 @@ protected:
     cart::OrderPages pages;
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<testing_support::DemoServer> server_;
 };
 
 TEST_F(OrdersEndToEnd, SentOrderIsListedDetailedAndItsBalanceChangedAndClosed) {

@@ -13,6 +13,9 @@
 
 #include "FakeOrdersServer.h"
 #include "FakeServices.h"
+#include "OrderPagesHost.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "cart/BalancesPage.h"
 #include "cart/InstallOrderPages.h"
 #include "cart/OrderFooterBand.h"
@@ -36,9 +39,7 @@ using orders_test::Line;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
+    return testing_support::waitFor(cond, ms);
 }
 
 // A balance line: ordered 10, delivered 4, outstanding 6, price 200 with 10 % off.
@@ -54,9 +55,7 @@ class OrdersWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(tcp.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, tcp.port());
         sbilgi.SetCARINO(7);
         sbilgi.SetSirano(3);
         sbilgi.SetMusteriTipi(3);
@@ -67,18 +66,7 @@ protected:
             second.tutar = 50, second.indirimtutar = 10;
             server.balances = {balanceLine(), second};
         }
-        for (QWidget* p : {&sonceki, &bakiyeler}) {
-            new QVBoxLayout(p);
-            p->resize(1200, 600);
-        }
-        ctx.window = nullptr;
-        ctx.sbilgi = &sbilgi;
-        ctx.bagc = &bagc;
-        ctx.table = [this](const QString& n) { return n == "ONCEKILER" ? &oncekiler : nullptr; };
-        ctx.page = [this](const QString& n) -> QWidget* {
-            return n == "sonceki" ? &sonceki : n == "sTabbakiyeler" ? &bakiyeler : nullptr;
-        };
-        pages = cart::installOrderPages(ctx);
+        pages = cart_test::installOrderPagesInto(ctx, bagc, sbilgi, oncekiler, sonceki, bakiyeler);
         previousDisplay = session::setErrorDisplay([this](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "app/TForm1.h"
 #include "session/ModalRunner.h"
 #include "catalogue/Pricing.h"
@@ -16,7 +16,6 @@
 #include "catalogue/Tstokayarinti.h"
 #include "data/NumberFormat.h"
 #include "remote/ServerMethods.h"
-#include "tests/server/ServerProcess.h"
 
 using namespace catalogue;
 
@@ -24,31 +23,17 @@ namespace {
 
 TEST(CatalogueEndToEnd, SearchOpenConfirmAndFindTheLineInTheServersCart) {
     testing_support::ScopedFakeServices fake;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string db = (dir.path() + "/e2e.db").toStdString();
-    ServerProcess server({"--db", db, "--demo", "--parts", "3000", "--port", "0", "--web-port", "0", "--computer-id",
-                          "E2E-CATALOGUE", "--quiet"});
+    testing_support::DemoServer server("E2E-CATALOGUE", 3000);
 
     TForm1 form;
-    form.bagc.setHostName("127.0.0.1");
-    form.bagc.setPort(server.port);
-    form.bagc.setCredentials("E2E-CATALOGUE", "DEMO", "DEMO123");
-    form.bagc.setRetryPause([] {});
-    form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort);
+    server.connect(form.bagc);
+    form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort());
 
     // The login's outcome: the session record the server keeps for this computer, with the
     // password the user types.
-    {
-        form.bagc.open();
-        remote::TServerMethods1Client proxy(form.bagc);
-        const TSonucBilgisi* who = proxy.BuyukGetir(QStringLiteral("E2E-CATALOGUE"));
-        ASSERT_NE(who, nullptr);
-        ASSERT_TRUE(who->Varmi());
-        ASSERT_EQ(who->SIFRE(), "DEMO123");
-        form.sbilgi.Kopyala(*who);
-        form.bagc.close();
-    }
+    ASSERT_TRUE(testing_support::takeSession(form.bagc, server.computerId(), form.sbilgi));
+    ASSERT_TRUE(form.sbilgi.Varmi());
+    ASSERT_EQ(form.sbilgi.SIFRE(), "DEMO123");
     for (const auto& adapt : form.context.customerTypeAdapters) adapt(form.sbilgi.MusteriTipi());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

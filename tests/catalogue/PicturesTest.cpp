@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "catalogue/PictureView.h"
 #include "catalogue/ResimYukle.h"
 #include "catalogue/TAsyncResim.h"
@@ -179,9 +180,7 @@ TEST(AsyncPicture, ClosingTheDetailDialogWhileThePictureLoads) {
 class ServerPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, server.port());
     }
     void answerWith(std::int64_t boy, QByteArray bytes) {
         dispatcher.on("TServerMethods1.ResimVer5", [boy, bytes](const wire::Call& c) {

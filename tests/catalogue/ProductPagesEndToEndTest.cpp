@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "app/TForm1.h"
 #include "catalogue/ModalRunner.h"
 #include "catalogue/ProductListPage.h"
 #include "catalogue/Tstokayarinti.h"
 #include "remote/ServerMethods.h"
-#include "tests/server/ServerProcess.h"
 
 using namespace catalogue;
 
@@ -56,27 +55,15 @@ int storedCampaignFlag(const std::string& db, int carino, int stokno) {
 
 TEST(ProductPagesEndToEnd, VisitsReloadAndACampaignProductReachesTheCartAsCampaignLine) {
     testing_support::ScopedFakeServices fake;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string db = (dir.path() + "/e2e.db").toStdString();
-    ServerProcess server({"--db", db, "--demo", "--parts", "3000", "--port", "0", "--web-port", "0", "--computer-id",
-                          "E2E-PRODUCTS"});
+    // Not quiet: the test counts the calls in the server's log.
+    testing_support::DemoServer server("E2E-PRODUCTS", 3000, {});
+    const std::string db = server.db();
 
     TForm1 form;
-    form.bagc.setHostName("127.0.0.1");
-    form.bagc.setPort(server.port);
-    form.bagc.setCredentials("E2E-PRODUCTS", "DEMO", "DEMO123");
-    form.bagc.setRetryPause([] {});
-    form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort);
-    {
-        form.bagc.open();
-        remote::TServerMethods1Client proxy(form.bagc);
-        const TSonucBilgisi* who = proxy.BuyukGetir(QStringLiteral("E2E-PRODUCTS"));
-        ASSERT_NE(who, nullptr);
-        ASSERT_TRUE(who->Varmi());
-        form.sbilgi.Kopyala(*who);
-        form.bagc.close();
-    }
+    server.connect(form.bagc);
+    form.context.ResimAdresi = QStringLiteral("http://127.0.0.1:%1/resimgoster.ashx?id=").arg(server.webPort());
+    ASSERT_TRUE(testing_support::takeSession(form.bagc, server.computerId(), form.sbilgi));
+    ASSERT_TRUE(form.sbilgi.Varmi());
     ASSERT_NE(form.sbilgi.MusteriTipi(), 4);
     form.adaptToCustomerType(form.sbilgi.MusteriTipi());
     form.resize(1366, 740);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
 #include "catalogue/ModalRunner.h"
@@ -93,9 +94,7 @@ private:
 class ProductPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form.bagc.setHostName("127.0.0.1");
-        form.bagc.setPort(server.port());
-        form.bagc.setRetryPause([] {});
+        testing_support::pointAt(form.bagc, server.port());
         form.sbilgi.SetCARINO(314);
         form.sbilgi.SetMusteriTipi(3);
         yeni = form.syeniler->findChild<ProductListPage*>();

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "session/ModalRunner.h"
 #include "catalogue/StokAyrinti.h"
@@ -34,9 +35,7 @@ wire::Table cartTable() {
 class StockDetailAdd : public ::testing::Test {
 protected:
     void SetUp() override {
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, server.port());
         sbilgi.SetCARINO(314);
         sbilgi.SetSirano(27);
         sbilgi.SetMusteriTipi(3);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
 #include "session/ModalRunner.h"
@@ -49,9 +50,7 @@ void typeChar(QWidget* w, QChar ch) {
 class StockListPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form.bagc.setHostName("127.0.0.1");
-        form.bagc.setPort(server.port());
-        form.bagc.setRetryPause([] {});
+        testing_support::pointAt(form.bagc, server.port());
         form.sbilgi.SetCARINO(314);
         form.sbilgi.SetMusteriTipi(3);
         page = form.sstoklistesi->findChild<StockListPage*>();

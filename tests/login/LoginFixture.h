@@ -11,6 +11,7 @@
 
 #include "FakeServices.h"
 #include "HttpResponder.h"
+#include "LoopbackEndpoints.h"
 #include "remote/Connection.h"
 #include "session/ServerEndpoints.h"
 #include "records/Records.h"
@@ -30,8 +31,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        testing_support::useHome(home);
         fake->throwOnExit = false;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

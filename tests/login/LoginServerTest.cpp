@@ -13,6 +13,7 @@
 
 #include "WhenModal.h"
 #include "FakeServices.h"
+#include "LoopbackEndpoints.h"
 #include "SkipOpeningAdvertisement.h"
 #include "app/TForm1.h"
 #include "notices/Tformistekyeni.h"
@@ -60,20 +61,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        testing_support::useHome(home);
         fake->throwOnExit = false;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server->webPort);
-        session::EndpointSettings s;
-        s.publicServerHost = s.lanServerHost = "127.0.0.1";
-        s.publicWebRoot = s.lanWebRoot = web;
-        s.ownPublicIp = "203.0.113.10";
-        s.externalIpUrl = web + "ip";
-        s.updateUrl = web + "exe/KorvelSetup.exe";
-        s.updatePublicKey = publicKey();
-        s.ipLookupPauseMs = 50;
-        session::setEndpointSettings(s);
+        testing_support::useLoopbackEndpoints(web, publicKey());
         form = std::make_unique<TForm1>();
         form->bagc.setPort(server->port);
         form->bagc.setRetryPause([] {});

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "BalloonTable.h"
 #include "notices/NoticeRules.h"
 #include "platform/Text.h"
 
@@ -48,16 +49,7 @@ TEST(Hedef, CampaignAndNewTagsExactlyEverythingElseIsASearch) {
     for (const auto& c : cases) EXPECT_EQ(notices::hedefOf(u(c.tag)), c.hedef) << c.tag;
 }
 
-wire::Table balloonRow(wire::Cell a, wire::Cell b, wire::Cell c, wire::Cell d, wire::Cell e) {
-    wire::Table t;
-    t.columns = {{"SEPET", wire::FieldType::Integer, 0},
-                 {"YENI", wire::FieldType::Integer, 0},
-                 {"KAMPANYA", wire::FieldType::Integer, 0},
-                 {"DUYURU", wire::FieldType::Integer, 0},
-                 {"BAKIYE", wire::FieldType::Float, 0}};
-    t.appendRow({a, b, c, d, e});
-    return t;
-}
+using notices_test::balloonRow;
 
 TEST(Balloons, CaptionsFromTheColumnsByPosition) {
     const auto zero = notices::balonBasliklari(

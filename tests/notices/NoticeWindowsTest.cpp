@@ -15,6 +15,8 @@
 
 #include "FakeNoticeServer.h"
 #include "FakeServices.h"
+#include "ServerLogin.h"
+#include "WaitFor.h"
 #include "notices/AramaUygula.h"
 #include "notices/DuyuruPage.h"
 #include "notices/Marquee.h"
@@ -34,12 +36,7 @@ using notices_test::toHex;
 
 using platform::u;
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 const QString kConnectionFailed = u("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
 
@@ -47,9 +44,7 @@ const QString kConnectionFailed = u("Bağlantı Kurulamıyor Lütfen Tekrar Dene
 class NoticesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, server.port());
         sbilgi.SetBILGISAYARID("PC-NOTICES");
         sbilgi.SetADI("YILDIZ");
         sbilgi.SetCariAdi("Yıldız Oto");

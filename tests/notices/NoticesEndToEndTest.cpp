@@ -16,8 +16,9 @@
 #include <filesystem>
 #include <sqlite3.h>
 
-#include "../server/ServerProcess.h"
 #include "FakeServices.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "app/AppStyle.h"
 #include "app/TForm1.h"
 #include "notices/AramaUygula.h"
@@ -36,9 +37,7 @@ using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
+    return testing_support::waitFor(cond, ms);
 }
 
 // Where the screenshots go (looked at by hand).
@@ -47,25 +46,11 @@ QString shot(const char* name) { return QStringLiteral("/tmp/notices-%1.png").ar
 class NoticesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvel-notices-e2e-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-            "--db", db().string(), "--demo", "--parts", "2000", "--computer-id", "PC-NOTICES-E2E", "--port", "0",
-            "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
+        server_ = std::make_unique<testing_support::DemoServer>("PC-NOTICES-E2E");
         applyVisualStyle(*qApp);
         form = std::make_unique<TForm1>();
-        form->bagc.setHostName("127.0.0.1");
-        form->bagc.setPort(server_->port);
-        form->bagc.setCredentials("PC-NOTICES-E2E", "DEMO", "DEMO123");
-        form->bagc.setRetryPause([] {});
-        {
-            auto c = form->bagc.clone();
-            c->open();
-            remote::TServerMethods1Client proxy(*c);
-            TSonucBilgisi* s = proxy.BuyukGetir("PC-NOTICES-E2E");
-            ASSERT_NE(s, nullptr);
-            form->sbilgi.Kopyala(*s);
-        }
+        server_->connect(form->bagc);
+        ASSERT_TRUE(testing_support::takeSession(form->bagc, server_->computerId(), form->sbilgi));
         form->sbilgi.SetBILGISAYARID("PC-NOTICES-E2E");
         ASSERT_GT(form->sbilgi.CARINO(), 0);
         content = form->findChild<notices::StartContent*>();
@@ -74,9 +59,8 @@ protected:
     void TearDown() override {
         form.reset();
         server_.reset();
-        std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path db() const { return dir_ / "k.db"; }
+    std::filesystem::path db() const { return server_->db(); }
 
     // The outbox rows the server stored: kind, subject, body.
     std::vector<std::array<std::string, 3>> outbox() const {
@@ -103,8 +87,7 @@ protected:
     notices::StartContent* content = nullptr;
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<testing_support::DemoServer> server_;
 };
 
 TEST_F(NoticesEndToEnd, StartUpShowsEveryPromotionalAreaAndTheOpeningAdvertisement) {

@@ -9,8 +9,11 @@
 #include <QMovie>
 #include <QSignalSpy>
 
+#include "BalloonTable.h"
 #include "FakeNoticeServer.h"
 #include "FakeServices.h"
+#include "ServerLogin.h"
+#include "WaitFor.h"
 #include "app/TForm1.h"
 #include "notices/Marquee.h"
 #include "notices/StartContent.h"
@@ -27,31 +30,17 @@ using notices_test::toHex;
 
 using platform::u;
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 wire::Table balloon(std::int64_t sepet, std::int64_t yeni, std::int64_t kampanya, double bakiye) {
-    wire::Table t;
-    t.columns = {{"SEPET", wire::FieldType::Integer, 0},
-                 {"YENI", wire::FieldType::Integer, 0},
-                 {"KAMPANYA", wire::FieldType::Integer, 0},
-                 {"DUYURU", wire::FieldType::Integer, 0},
-                 {"BAKIYE", wire::FieldType::Float, 0}};
-    t.appendRow({sepet, yeni, kampanya, std::int64_t{4}, bakiye});
-    return t;
+    return notices_test::balloonRow(sepet, yeni, kampanya, std::int64_t{4}, bakiye);
 }
 
 class StartContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = std::make_unique<TForm1>();
-        form->bagc.setHostName("127.0.0.1");
-        form->bagc.setPort(server.port());
-        form->bagc.setRetryPause([] {});
+        testing_support::pointAt(form->bagc, server.port());
         form->sbilgi.SetADI("YILDIZ");
         content = form->findChild<notices::StartContent*>();
         ASSERT_NE(content, nullptr);

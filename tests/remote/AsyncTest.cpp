@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "ScriptedDispatcher.h"
 #include "data/MemTable.h"
 #include "remote/ServerMethods.h"
@@ -112,9 +113,7 @@ class PageLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake->defaultAnswer = platform::mrOk;
-        connection.setHostName("127.0.0.1");
-        connection.setPort(server.port());
-        connection.setRetryPause([] {});
+        testing_support::pointAt(connection, server.port());
         busy.setVisible(false);
         options.busyIndicator = &busy;
         options.table = &table;

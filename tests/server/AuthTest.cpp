@@ -11,6 +11,7 @@
 #include "server/DemoData.h"
 #include "server/Methods.h"
 #include "server/SqliteStorage.h"
+#include "tests/server/DemoDatabase.h"
 
 using namespace server;
 using wire::Value;
@@ -32,28 +33,14 @@ const Who kUnknownUser{"unknown user", "PC-DEMO", "KIMSE", "DEMO123"};
 const Who kInactive{"inactive user", "PC-PASIF", "PASIF", "PASIF123"};
 const Who kOtherComputer{"user on a computer not theirs", "PC-STAFF", "DEMO", "DEMO123"};
 
-class Auth : public ::testing::Test {
+class Auth : public DemoDatabaseTest<Auth> {
 protected:
-    static inline std::filesystem::path dir;
-    static inline std::unique_ptr<SqliteStorage> db;
-    static inline std::unique_ptr<ServerMethods> methods;
     static inline int ownRepCustomer = 0, otherRepCustomer = 0;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/korvel-auth-XXXXXX";
-        dir = mkdtemp(tmpl);
-        DemoOptions o;
-        o.parts = 300;
-        o.customers = 12;
-        ASSERT_TRUE(generateDemoData((dir / "t.db").string(), o).created);
-        db = std::make_unique<SqliteStorage>((dir / "t.db").string());
-        db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
-        db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
-        db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
-        db->bindComputer("PC-PASIF", db->userByName("PASIF")->id);
-        AuthOptions auth;
-        auth.freeFailures = 1000000;  // the table's refusals must not start the back-off
-        methods = std::make_unique<ServerMethods>(*db, false, auth);
+        openDemo("auth", 300, {{"PC-DEMO", "DEMO"}, {"PC-STAFF", "PERSONEL"}, {"PC-MANAGER", "MUDUR"},
+                               {"PC-PASIF", "PASIF"}});
+        if (::testing::Test::HasFatalFailure()) return;
         const int rep = db->userByName("PERSONEL")->repId;
         for (const CustomerSummary& s : db->searchCustomers("", 0)) {
             const int c = s.customer.carino;
@@ -63,11 +50,6 @@ protected:
         }
         ASSERT_GT(ownRepCustomer, 0);
         ASSERT_GT(otherRepCustomer, 0);
-    }
-    static void TearDownTestSuite() {
-        methods.reset();
-        db.reset();
-        std::filesystem::remove_all(dir);
     }
 
     static wire::Peer peer(const Who& w) {

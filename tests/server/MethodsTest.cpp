@@ -17,38 +17,18 @@
 #include "server/Sql.h"
 #include "server/SqliteStorage.h"
 #include "records/Records.h"
+#include "tests/server/DemoDatabase.h"
 
 using namespace server;
 using wire::Value;
 
 namespace {
 
-class Methods : public ::testing::Test {
+class Methods : public DemoDatabaseTest<Methods> {
 protected:
-    static inline std::filesystem::path dir;
-    static inline std::unique_ptr<SqliteStorage> db;
-    static inline std::unique_ptr<ServerMethods> methods;
-
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/korvel-methods-XXXXXX";
-        dir = mkdtemp(tmpl);
-        DemoOptions o;
-        o.parts = 600;
-        o.customers = 12;
-        ASSERT_TRUE(generateDemoData((dir / "t.db").string(), o).created);
-        db = std::make_unique<SqliteStorage>((dir / "t.db").string());
-        db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
-        db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
-        db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
-        db->bindComputer("PC-NOCAMP", db->userByName("KAMPANYASIZ")->id);
-        AuthOptions auth;
-        auth.freeFailures = 1000000;  // forged sessions below must not start the back-off
-        methods = std::make_unique<ServerMethods>(*db, false, auth);
-    }
-    static void TearDownTestSuite() {
-        methods.reset();
-        db.reset();
-        std::filesystem::remove_all(dir);
+        openDemo("methods", 600, {{"PC-DEMO", "DEMO"}, {"PC-STAFF", "PERSONEL"}, {"PC-MANAGER", "MUDUR"},
+                                  {"PC-NOCAMP", "KAMPANYASIZ"}});
     }
 
     // A connection's peer whose handshake carried these credentials, verified as the front does.

@@ -17,6 +17,7 @@
 #include "server/NetworkFront.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
+#include "tests/server/LoopbackSocket.h"
 
 using namespace std::chrono_literals;
 
@@ -31,19 +32,6 @@ public:
         return a;
     }
 };
-
-int connectTo(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // True when the peer has closed (or reset) the connection within `wait`; bytes read are dropped.
 bool closedWithin(int fd, std::chrono::milliseconds wait) {

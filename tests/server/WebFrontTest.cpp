@@ -17,23 +17,11 @@
 #include <thread>
 
 #include "server/WebFront.h"
+#include "tests/server/LoopbackSocket.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-int connectTo(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Everything the server sends until it closes (or `wait` passes).
 std::string readAll(int fd, std::chrono::milliseconds wait = 5000ms) {

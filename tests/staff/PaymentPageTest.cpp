@@ -27,7 +27,7 @@ protected:
         ctx.bagc = &bagc;
         ctx.showPage = [this](const QString& name) { shownPages << name; };
         pos = new account::SanalPosPage(ctx, &page);
-        pos->paymentBase = QStringLiteral("http://127.0.0.1:%1/odemekart.html").arg(server->webPort);
+        pos->paymentBase = QStringLiteral("http://127.0.0.1:%1/odemekart.html").arg(server->webPort());
         pos->browserVersion = [this] { return version; };
         pos->browserPath = [this] { return chrome; };
         pos->navigate = [this](const QString& a) { navigated << a; };
@@ -120,7 +120,7 @@ TEST_F(PaymentPage, NoBalanceMeansAConnectionErrorAndTheStockList) {
         EXPECT_EQ(fake->messages[0].kind, platform::MsgKind::Error);
         EXPECT_EQ(shownPages, QStringList{"sstoklistesi"});
         EXPECT_TRUE(fake->started.empty());
-        bagc.setPort(server->port);
+        bagc.setPort(server->port());
     }
 }
 

@@ -7,11 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "SkipOpeningAdvertisement.h"
+#include "WaitFor.h"
 #include "data/MemTable.h"
 #include "records/Records.h"
 #include "remote/Connection.h"
@@ -25,12 +26,7 @@ namespace staff_test {
 
 using platform::u;
 
-template <class Cond>
-bool waitFor(Cond cond, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+using testing_support::waitFor;
 
 inline std::string cellText(const wire::Table& t, std::size_t row, const char* field) {
     const int c = t.columnIndex(field);
@@ -47,62 +43,43 @@ protected:
     static constexpr const char* kComputer = "PC-STAFF-TESTS";
 
     static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        db = dir->filePath("k.db").toStdString();
-        server = new ServerProcess({"--db", db, "--demo", "--parts", "2000", "--computer-id", kComputer, "--port", "0",
-                                    "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
+        server = new testing_support::DemoServer(kComputer);
+        db = server->db();
     }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
-        delete dir;
-        dir = nullptr;
     }
 
-    void SetUp() override {
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server->port);
-        bagc.setRetryPause([] {});
-    }
+    void SetUp() override { testing_support::pointAt(bagc, server->port()); }
 
     // Binds the test computer to the user and takes the session the server hands out.
     void logInAs(const char* user) {
         ASSERT_EQ(ServerProcess::run({"--db", db, "--register", user, "--computer-id", kComputer}), 0) << user;
         // The demo passwords are the user name and "123" (staff and the first customers).
         bagc.setCredentials(kComputer, user, QString::fromLatin1(user) + "123");
-        call([&](remote::TServerMethods1Client& p) {
-            TSonucBilgisi* s = p.BuyukGetir(kComputer);
-            if (s) sbilgi.Kopyala(*s);
-            return 0;
-        });
+        testing_support::takeSession(*toSuiteServer(), kComputer, sbilgi);
         ASSERT_EQ(sbilgi.ADI(), user);
     }
 
-    // A proxy call on a connection of its own.
+    // A proxy call on a connection of its own to the suite's server, as the logged-in user.
     template <class F>
-    auto call(F f) -> decltype(f(std::declval<remote::TServerMethods1Client&>())) {
-        remote::Connection c;
-        c.setHostName("127.0.0.1");
-        c.setPort(server->port);
-        const wire::Credentials& who = bagc.credentials();
-        c.setCredentials(QString::fromStdString(who.computerId), QString::fromStdString(who.user),
-                         QString::fromStdString(who.password));
-        c.open();
-        remote::TServerMethods1Client proxy(c);
-        return f(proxy);
+    auto call(F f) {
+        return testing_support::callFresh(*toSuiteServer(), f);
     }
-    std::unique_ptr<TSonucBilgisi> session() const {
-        auto s = std::make_unique<TSonucBilgisi>();
-        s->Kopyala(sbilgi);
-        return s;
+    // A copy of bagc pointed at the suite's server (a test may have pointed bagc elsewhere).
+    std::unique_ptr<remote::Connection> toSuiteServer() const {
+        std::unique_ptr<remote::Connection> c = bagc.clone();
+        c->setPort(server->port());
+        return c;
     }
+    std::unique_ptr<TSonucBilgisi> session() const { return testing_support::sessionCopy(sbilgi); }
     // The customers the logged-in user sees for a search text.
     wire::Table customers(const QString& text) {
         return call([&](remote::TServerMethods1Client& p) { return *p.CariAra(session(), text); });
     }
 
-    static inline QTemporaryDir* dir = nullptr;
-    static inline ServerProcess* server = nullptr;
+    static inline testing_support::DemoServer* server = nullptr;
     static inline std::string db;
 
     testing_support::ScopedFakeServices fake;
@@ -117,9 +94,7 @@ struct ScriptedServer {
     wire::TestServer test{dispatcher};
 
     void connect(remote::Connection& c) {
-        c.setHostName("127.0.0.1");
-        c.setPort(test.port());
-        c.setRetryPause([] {});
+        testing_support::pointAt(c, test.port());
     }
     std::vector<wire::Call> callsOf(const std::string& method) const {
         std::vector<wire::Call> out;

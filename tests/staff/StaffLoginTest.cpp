@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "../login/WhenModal.h"
+#include "LoopbackEndpoints.h"
 #include "StaffFixture.h"
 #include "account/Tseccari.h"
 #include "app/TForm1.h"
@@ -26,24 +27,14 @@ protected:
     void SetUp() override {
         StaffServer::SetUp();
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        testing_support::useHome(home);
         fake->throwOnExit = false;
-        const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server->webPort);
-        session::EndpointSettings s;
-        s.publicServerHost = s.lanServerHost = "127.0.0.1";
-        s.publicWebRoot = s.lanWebRoot = web;
-        s.ownPublicIp = "203.0.113.10";
-        s.externalIpUrl = web + "ip";
-        s.updateUrl = web + "exe/KorvelSetup.exe";
-        s.ipLookupPauseMs = 50;
-        session::setEndpointSettings(s);
+        const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server->webPort());
+        testing_support::useLoopbackEndpoints(web);
         // This computer logs in as the sales representative.
         ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "PERSONEL"}), 0);
         form = std::make_unique<TForm1>();
-        form->bagc.setHostName("127.0.0.1");
-        form->bagc.setPort(server->port);
-        form->bagc.setRetryPause([] {});
+        testing_support::pointAt(form->bagc, server->port());
         QObject::connect(form.get(), &TForm1::startContentFinished, [this] { finished = true; });
     }
     void TearDown() override {

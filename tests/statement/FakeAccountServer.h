@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingServer.h"
 #include "wire/Value.h"
 
 namespace statement_test {
@@ -26,7 +27,7 @@ struct Receipt {
     std::optional<std::int64_t> announced;  // the announced size; the byte count when not set
 };
 
-class FakeAccountServer final : public wire::Dispatcher {
+class FakeAccountServer final : public testing_support::RecordingServer {
 public:
     // Guarded by mutex(); tests change them between actions.
     std::vector<StatementLine> statement;
@@ -36,17 +37,6 @@ public:
     std::map<int, wire::Table> collections;       // Tahsilat by IDNO
     std::map<int, int> cardSirano;                // SanalposSiranoVer by IDNO
     std::map<int, Receipt> receipts;              // SAnalPosPdfVer by sequence number
-    std::vector<wire::Call> calls;
-
-    std::mutex& mutex() { return m_; }
-
-    std::vector<wire::Call> callsOf(const std::string& method) {
-        std::lock_guard lock(m_);
-        std::vector<wire::Call> out;
-        for (const auto& c : calls)
-            if (c.command == "TServerMethods1." + method) out.push_back(c);
-        return out;
-    }
 
     static wire::Table statementTable(const std::vector<StatementLine>& lines, int carino) {
         using wire::FieldType;
@@ -65,29 +55,23 @@ public:
     }
 
     wire::Answer dispatch(const wire::Call& call) override {
-        const std::string method = call.command.substr(call.command.find('.') + 1);
+        const std::string method = methodOf(call);
         std::lock_guard lock(m_);
         calls.push_back(call);
-        auto reply = [&](wire::Value result) {
-            wire::Answer a;
-            a.values.resize(call.params.size());
-            a.values.push_back(std::move(result));
-            return a;
-        };
         auto idno = [&] { return call.params.at(method == "FaturaGetir" ? 1 : 0).asInt32(); };
         if (method == "CariEkstreVer") {
             if (!statementError.empty()) return wire::Answer::failure(statementError);
-            return reply(wire::Value::rowSet(statementTable(statement, call.params.at(0).asInt32())));
+            return reply(call, wire::Value::rowSet(statementTable(statement, call.params.at(0).asInt32())));
         }
         if (method == "FaturaGetir" || method == "FaturaAltGetir" || method == "Tahsilat") {
             auto& source = method == "FaturaGetir" ? invoices : method == "FaturaAltGetir" ? invoiceTotals : collections;
             auto it = source.find(idno());
             if (it == source.end()) return wire::Answer::failure("Evrak bulunamadı: " + std::to_string(idno()));
-            return reply(wire::Value::rowSet(it->second));
+            return reply(call, wire::Value::rowSet(it->second));
         }
         if (method == "SanalposSiranoVer") {
             auto it = cardSirano.find(idno());
-            return reply(wire::Value::int32(it == cardSirano.end() ? 0 : it->second));
+            return reply(call, wire::Value::int32(it == cardSirano.end() ? 0 : it->second));
         }
         if (method == "SAnalPosPdfVer") {
             wire::Answer a;
@@ -100,9 +84,6 @@ public:
         }
         return wire::Answer::failure("unknown method " + method);
     }
-
-private:
-    std::mutex m_;
 };
 
 }  // namespace statement_test

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "../server/ServerProcess.h"
 #include "StatementFixture.h"
 #include "FakeServices.h"
+#include "ServerLogin.h"
 #include "account/CariEkstrePage.h"
 #include "account/InstallCariEkstre.h"
 #include "account/Tayrinti_fatura.h"
@@ -33,32 +33,16 @@ using statement_test::waitFor;
 
 class StatementEndToEnd : public ::testing::Test {
 protected:
+    // A proxy call on a connection of its own.
     template <class F>
     auto call(F f) {
-        remote::Connection c;
-        c.setHostName("127.0.0.1");
-        c.setPort(server_->port);
-        c.setCredentials("PC-STATEMENT-E2E", "DEMO", "DEMO123");
-        c.open();
-        remote::TServerMethods1Client proxy(c);
-        return f(proxy);
+        return testing_support::callFresh(bagc, f);
     }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/korvel-statement-e2e-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-            "--db", (dir_ / "k.db").string(), "--demo", "--parts", "2000", "--computer-id", "PC-STATEMENT-E2E",
-            "--port", "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet"});
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(server_->port);
-        bagc.setCredentials("PC-STATEMENT-E2E", "DEMO", "DEMO123");
-        bagc.setRetryPause([] {});
-        call([&](remote::TServerMethods1Client& p) {
-            TSonucBilgisi* s = p.BuyukGetir("PC-STATEMENT-E2E");
-            if (s) sbilgi.Kopyala(*s);
-            return 0;
-        });
+        server_ = std::make_unique<testing_support::DemoServer>("PC-STATEMENT-E2E");
+        server_->connect(bagc);
+        ASSERT_TRUE(testing_support::takeSession(bagc, server_->computerId(), sbilgi));
         ASSERT_GT(sbilgi.CARINO(), 0);
 
         new QVBoxLayout(&page);
@@ -76,7 +60,6 @@ protected:
         if (statement) waitFor([&] { return !statement->loading(); });
         session::setModalRunner(nullptr);
         server_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // The first statement line whose type and description satisfy the test.
@@ -106,8 +89,7 @@ protected:
     account::CariEkstrePage* statement = nullptr;
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<testing_support::DemoServer> server_;
 };
 
 TEST_F(StatementEndToEnd, StatementInvoiceAndCardReceiptOfTheDemoCustomer) {

@@ -16,6 +16,8 @@
 
 #include "FakeAccountServer.h"
 #include "FakeServices.h"
+#include "WaitFor.h"
+#include "ServerLogin.h"
 #include "account/CariEkstrePage.h"
 #include "account/InstallCariEkstre.h"
 #include "account/Tayrinti_fatura.h"
@@ -32,9 +34,7 @@ namespace statement_test {
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
+    return testing_support::waitFor(cond, ms);
 }
 
 inline const QString kConnectionFailed = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
@@ -71,9 +71,7 @@ struct Opened {
 class StatementFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(tcp.port());
-        bagc.setRetryPause([] {});
+        testing_support::pointAt(bagc, tcp.port());
         sbilgi.SetCARINO(7);
         sbilgi.SetSirano(3);
         sbilgi.SetMusteriTipi(3);
