@@ -416,7 +416,25 @@ void TForm1::G1Click() { close(); }
 QWidget* TForm1::page(const QString& objectName) const {
     for (int i = 0; i < sPageControl1->count(); ++i)
         if (sPageControl1->widget(i)->objectName() == objectName) return sPageControl1->widget(i);
+    for (QWidget* w : tablessPages_)
+        if (w->objectName() == objectName) return w;
     return nullptr;
+}
+
+void TForm1::removePageTab(const QString& objectName) {
+    const int index = pageIndex(objectName);
+    if (index < 0) return;
+    QWidget* w = sPageControl1->widget(index);
+    sPageControl1->removeTab(index);
+    w->hide();
+    tablessPages_.push_back(w);
+    // The tab bar's accessible object keeps one entry per tab it has seen: drop it, so that the
+    // next one (made on demand) lists only the tabs there are.
+    if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(sPageControl1->tabBar())) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(bar));
+        QAccessibleEvent changed(sPageControl1->tabBar(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int TForm1::pageIndex(const QString& objectName) const {
@@ -430,10 +448,10 @@ QStringList TForm1::pageNames() const {
     return out;
 }
 
-// A hidden page (the campaign page of a customer without campaigns) is never made current.
+// A page without its tab (the campaign page of a customer without campaigns) is never made current.
 void TForm1::showPage(const QString& objectName) {
     const int index = pageIndex(objectName);
-    if (index >= 0 && sPageControl1->isTabVisible(index)) sPageControl1->setCurrentIndex(index);
+    if (index >= 0) sPageControl1->setCurrentIndex(index);
 }
 
 void TForm1::setPageCaption(const QString& objectName, const QString& caption) {

@@ -47,9 +47,13 @@ public:
     void CariDegistir();
     void R1Click();
 
-    // Pages by object name ("sstoklistesi", "ssepet", ...); nullptr for an unknown name.
+    // Pages by object name ("sstoklistesi", "ssepet", ...); nullptr for an unknown name. A page
+    // whose tab was removed is still found by page(); its pageIndex() is -1.
     QWidget* page(const QString& objectName) const;
     int pageIndex(const QString& objectName) const;
+    // Takes the page's tab out of the tab bar (and out of what a screen reader lists); the page
+    // itself stays, hidden.
+    void removePageTab(const QString& objectName);
     QStringList pageNames() const;
     void showPage(const QString& objectName);
     // Sets a tab caption ("3=Sepet" or "Sepet") and the tab's accessible name.
@@ -146,4 +150,5 @@ private:
     BusyIndicator* addBusyIndicator(QHBoxLayout* row, const char* name);
 
     std::vector<BusyIndicator*> busy_;
+    std::vector<QWidget*> tablessPages_;  // pages whose tab was removed
 };

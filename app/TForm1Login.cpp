@@ -53,7 +53,7 @@ void TForm1::adaptToCustomerType(int musteriTipi) {
         R1->setVisible(false);
         break;
     case 4:  // a customer without campaigns
-        sPageControl1->setTabVisible(pageIndex(QStringLiteral("skampanyali")), false);
+        removePageTab(QStringLiteral("skampanyali"));
         R1->setVisible(false);
         break;
     default:

@@ -275,7 +275,7 @@ TEST_F(ProductPagesTest, ColumnsFollowTheCustomerType) {
             EXPECT_EQ(yeni->grid->isColumnVisible(f), c.campaigns) << f;
             EXPECT_EQ(yeni->grid->chooserFields().contains(f), c.campaigns) << f;
         }
-        EXPECT_EQ(form.sPageControl1->isTabVisible(form.pageIndex("skampanyali")), c.campaigns);
+        EXPECT_EQ(form.pageIndex("skampanyali") >= 0, c.campaigns);
         // The campaign grid itself does not change with type 4: the page is gone instead.
         EXPECT_TRUE(kamp->grid->isColumnVisible("K"));
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,9 +129,16 @@ TEST_F(HandOff, TheCustomerTypeShapesTheWindow) {
         EXPECT_EQ(picked, c.customerButton ? 1 : 0);
         EXPECT_EQ(!form->musteritus->isHidden(), c.customerButton);
         EXPECT_EQ(form->R1->isVisible(), c.reports);
-        const int campaign = form->pageIndex("skampanyali");
-        ASSERT_GE(campaign, 0);  // the page stays; only its tab goes
-        EXPECT_EQ(form->sPageControl1->isTabVisible(campaign), c.campaignTab);
+        ASSERT_NE(form->page("skampanyali"), nullptr);  // the page stays; only its tab goes
+        EXPECT_EQ(form->pageIndex("skampanyali") >= 0, c.campaignTab);
+        // What a screen reader lists in the tab bar.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->sPageControl1->tabBar());
+        ASSERT_NE(bar, nullptr);
+        QStringList tabs;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (bar->child(i)->role() == QAccessible::PageTab) tabs << bar->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(tabs.filter(QStringLiteral("Kampanyal")).size(), c.campaignTab ? 1 : 0) << tabs.join('|').toStdString();
+        EXPECT_EQ(tabs.size(), form->sPageControl1->count()) << tabs.join(QChar(0x7c)).toStdString();
         EXPECT_EQ(adapted, std::vector<int>{c.tipi});
     }
 }

@@ -125,7 +125,7 @@ TEST_F(AgainstServer, TheDemoCustomerLogsInAndSeesTheHeader) {
     EXPECT_EQ(form->sbilgi.BILGISAYARID(), session::BilgisayarIdBul().toStdString());
     EXPECT_EQ(form->sbilgi.Disip(), "127.0.0.1");  // what the server's address service saw
     EXPECT_FALSE(form->R1->isVisible());
-    EXPECT_TRUE(form->sPageControl1->isTabVisible(form->pageIndex("skampanyali")));
+    EXPECT_GE(form->pageIndex("skampanyali"), 0);
     session::IniFile ini;
     ASSERT_TRUE(ini.load(Tgirisform::settingsPath()));
     EXPECT_EQ(ini.readString("kullanici", "sifre", ""), u("DEMO123"));
@@ -165,7 +165,7 @@ TEST_F(AgainstServer, ACustomerWithoutCampaignsLosesTheCampaignTab) {
     logIn("KAMPANYASIZ", "KAMPANYASIZ123");
     ASSERT_TRUE(fake->exits.empty()) << fake->messageTexts().join('|').toStdString();
     EXPECT_EQ(form->sbilgi.MusteriTipi(), 4);
-    EXPECT_FALSE(form->sPageControl1->isTabVisible(form->pageIndex("skampanyali")));
+    EXPECT_EQ(form->pageIndex("skampanyali"), -1);  // the tab is gone
     EXPECT_FALSE(form->R1->isVisible());
 }
 
