@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "server/Schema.sql.h"
+#include "server/Migrations.h"
 
 namespace server {
 
@@ -242,7 +242,7 @@ SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)), id_(nex
 SqliteStorage::~SqliteStorage() = default;
 
 void SqliteStorage::createSchema(sql::Connection& db) {
-    db.exec(kSchemaSql);
+    migrateSqlite(db);
 }
 
 SqliteStorage::Conn& SqliteStorage::conn() {

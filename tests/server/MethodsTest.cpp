@@ -15,7 +15,8 @@
 #include "server/Methods.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
-#include "server/SqliteStorage.h"
+#include "server/Storage.h"
+#include "TestStore.h"
 #include "records/Records.h"
 
 using namespace server;
@@ -26,17 +27,17 @@ namespace {
 class Methods : public ::testing::Test {
 protected:
     static inline std::filesystem::path dir;
-    static inline std::unique_ptr<SqliteStorage> db;
+    static inline teststore::DemoDb store;
+    static inline std::unique_ptr<Storage> db;
     static inline std::unique_ptr<ServerMethods> methods;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/korvel-methods-XXXXXX";
-        dir = mkdtemp(tmpl);
         DemoOptions o;
         o.parts = 600;
         o.customers = 12;
-        ASSERT_TRUE(generateDemoData((dir / "t.db").string(), o).created);
-        db = std::make_unique<SqliteStorage>((dir / "t.db").string());
+        store = teststore::demoDb("methods", o);
+        dir = store.dir;
+        db = store.open();
         db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
         db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
         db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
@@ -48,7 +49,7 @@ protected:
     static void TearDownTestSuite() {
         methods.reset();
         db.reset();
-        std::filesystem::remove_all(dir);
+        store.drop();
     }
 
     // A connection's peer whose handshake carried these credentials, verified as the front does.
@@ -208,13 +209,7 @@ TEST_F(Methods, SearchMatchesSubstringsOfNamesCodesAndOemNumbersFoldedLikeTheSea
     EXPECT_TRUE(found(s.code));
     // The exact code leads, also when the code occurs inside other parts' texts.
     EXPECT_EQ(cell(ok("StokAraGetirTarvo", {t(s.code), session}).asTable(), 0, "STOK_STOKNO"), 42);
-    std::string ean;
-    {
-        server::sql::Connection c((dir / "t.db").string());
-        auto q = c.prepare("SELECT barcode FROM barcode WHERE stokno = 42");
-        ASSERT_TRUE(q.step());
-        ean = q.text(0);
-    }
+    std::string ean = teststore::Sql(store.db).first("SELECT barcode FROM barcode WHERE stokno = 42");
     EXPECT_EQ(cell(ok("StokAraGetirTarvo", {t(ean), session}).asTable(), 0, "STOK_STOKNO"), 42);
     EXPECT_TRUE(found(lowerCode.substr(2)));  // inner substring, lower case
     EXPECT_TRUE(found(s.oem[0]));

@@ -11,7 +11,8 @@
 #include "server/DemoData.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
-#include "server/SqliteStorage.h"
+#include "server/Storage.h"
+#include "TestStore.h"
 
 using namespace server;
 
@@ -19,39 +20,37 @@ namespace {
 
 class Search : public ::testing::Test {
 protected:
-    static inline std::filesystem::path dir;
-    static inline std::unique_ptr<sql::Connection> raw;
-    static inline std::unique_ptr<SqliteStorage> db;
+    static inline teststore::DemoDb store;
+    static inline std::unique_ptr<teststore::Sql> raw;
+    static inline std::unique_ptr<Storage> db;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/korvel-search-XXXXXX";
-        dir = mkdtemp(tmpl);
         DemoOptions o;
         o.parts = 3000;
         o.customers = 4;
-        ASSERT_TRUE(generateDemoData(path(), o).created);
-        raw = std::make_unique<sql::Connection>(path());
+        store = teststore::demoDb("search", o);
+        raw = std::make_unique<teststore::Sql>(store.db);
         // A part whose text keeps a letter outside the folded alphabet.
         raw->exec("INSERT INTO stock(stokno, code, name, search_text) "
                   "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
-        raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
-        db = std::make_unique<SqliteStorage>(path());
+        if (!teststore::postgres())  // the SQLite store's index is kept by hand
+            raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
+        db = store.open();
     }
     static void TearDownTestSuite() {
         db.reset();
         raw.reset();
-        std::filesystem::remove_all(dir);
+        store.drop();
     }
-    static std::string path() { return (dir / "s.db").string(); }
 
     // The answer worked out without the index.
     static std::vector<int> scan(const std::vector<std::string>& words, int limit) {
         std::vector<int> out;
         if (words.size() == 1) {
-            auto q = raw->prepare("SELECT stokno FROM stock WHERE code = ?1 UNION "
-                                  "SELECT stokno FROM barcode WHERE barcode = ?1 ORDER BY 1");
-            q.bind(1, words[0]);
-            while (q.step() && static_cast<int>(out.size()) < limit) out.push_back(q.int32(0));
+            for (auto& row : raw->rows("SELECT stokno FROM stock WHERE code = ?1 UNION "
+                                       "SELECT stokno FROM barcode WHERE barcode = ?1 ORDER BY 1",
+                                       {words[0]}))
+                if (static_cast<int>(out.size()) < limit) out.push_back(std::stoi(row[0]));
         }
         std::size_t exact = out.size();
         bool indexable = false;
@@ -61,10 +60,10 @@ protected:
             indexable = indexable || chars >= 3;
         }
         if (!indexable) return out;
-        auto q = raw->prepare("SELECT stokno, search_text FROM stock ORDER BY stokno");
-        while (static_cast<int>(out.size()) < limit && q.step()) {
-            int stokno = q.int32(0);
-            std::string text = q.text(1);
+        for (auto& row : raw->rows("SELECT stokno, search_text FROM stock ORDER BY stokno")) {
+            if (static_cast<int>(out.size()) >= limit) break;
+            int stokno = std::stoi(row[0]);
+            const std::string& text = row[1];
             bool all = true;
             for (auto& w : words) all = all && text.find(w) != std::string::npos;
             if (!all || std::find(out.begin(), out.begin() + static_cast<long>(exact), stokno) != out.begin() + static_cast<long>(exact))
@@ -78,11 +77,7 @@ protected:
         for (auto& s : db->searchStockRows(words, limit)) out.push_back(s.stokno);
         return out;
     }
-    static std::string firstOf(const char* sqlText) {
-        auto q = raw->prepare(sqlText);
-        EXPECT_TRUE(q.step()) << sqlText;
-        return q.text(0);
-    }
+    static std::string firstOf(const char* sqlText) { return raw->first(sqlText); }
 };
 
 TEST_F(Search, AnswerEqualsAScanOfTheTable) {
