@@ -199,3 +199,44 @@ TEST(TwoServers, SharedCustomersLoseNoLineAndSaveOnlyWholeOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TwoServers, DemoOnAnEmptyDatabaseFillsItOnceWhenBothStartWithIt) {
+    teststore::DemoDb d = teststore::emptyDb("demo");
+    {
+        std::vector<std::unique_ptr<ServerProcess>> servers(2);
+        std::vector<std::thread> starts;
+        for (int k = 0; k < 2; ++k)
+            starts.emplace_back([&, k] {
+                servers[static_cast<std::size_t>(k)] = std::make_unique<ServerProcess>(std::vector<std::string>{
+                    "--db", d.db, "--demo", "--parts", "150", "--computer-id", "PC-STAFF", "--port", "0",
+                    "--web-port", "0", "--quiet", "--host", "127.0.0.1"});
+            });
+        for (auto& t : starts) t.join();
+        ASSERT_TRUE(servers[0] && servers[1]);
+        std::string logs = servers[0]->log() + servers[1]->log();
+        EXPECT_NE(logs.find("150 parça üretildi"), std::string::npos) << logs;
+        EXPECT_NE(logs.find("mevcut veritabanı korundu (150 parça)"), std::string::npos) << logs;
+        // Both serve the demo data; --demo registered the computer to the demo customer.
+        for (auto& s : servers) {
+            wire::Client c;
+            wire::Endpoint e{"127.0.0.1", s->port, 3000, 20000};
+            e.credentials = {"PC-STAFF", "DEMO", "DEMO123"};
+            c.connect(e);
+            auto a = c.call(wire::Call{"TServerMethods1.BuyukGetir", {Value::text("PC-STAFF")}});
+            ASSERT_TRUE(a.ok) << a.error;
+            EXPECT_EQ(TSonucBilgisi::fromJson(a.values.back().asObject()).ADI(), "DEMO");
+            auto found = c.call(wire::Call{"TServerMethods1.StokAraGetirTarvo",
+                                           {Value::text("fren"), a.values.back()}});
+            ASSERT_TRUE(found.ok) << found.error;
+            EXPECT_GT(found.values.back().asTable().rowCount(), 0u);
+        }
+    }
+    teststore::Sql raw(d.db);
+    EXPECT_EQ(raw.first("SELECT COUNT(*) FROM stock"), "150");
+    EXPECT_EQ(raw.first("SELECT COUNT(*) FROM app_user WHERE name = 'DEMO'"), "1");
+    d.drop();
+}
+
+}  // namespace
