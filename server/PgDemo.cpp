@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -86,9 +87,10 @@ void copyTable(sql::Connection& from, pg::Connection& to, const std::string& tab
         }
     });
 }
-}  // namespace
 
-DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& options) {
+// Fills the database from the SQLite file `makeSource` gives (called only when the database is
+// empty), in one transaction under an advisory lock.
+DemoResult fillFrom(const std::string& conninfo, const std::function<std::string(DemoResult&)>& makeSource) {
     auto started = std::chrono::steady_clock::now();
     DemoResult result;
     pg::Connection pgc(conninfo);
@@ -102,19 +104,7 @@ DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& op
             pgc.exec("COMMIT");
             return result;
         }
-
-        char tmpl[] = "/tmp/korvel-demo-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("demo: no temporary folder");
-        std::filesystem::path dir = tmpl;
-        struct Cleanup {
-            std::filesystem::path d;
-            ~Cleanup() {
-                std::error_code ec;
-                std::filesystem::remove_all(d, ec);
-            }
-        } cleanup{dir};
-        DemoResult made = generateDemoData((dir / "demo.db").string(), options);
-        sql::Connection lite((dir / "demo.db").string());
+        sql::Connection lite(makeSource(result));
 
         // Every table of the generator is copied: a new table must be added to the list.
         {
@@ -145,10 +135,10 @@ DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& op
                           t + "\"), false)",
                       pg::Params::of(t, c));
         }
+        result.parts = pgc.query("SELECT COUNT(*) FROM stock").first().int32(0);
         pgc.exec("COMMIT");
         pgc.exec("ANALYZE");
         result.created = true;
-        result.parts = made.parts;
     } catch (...) {
         try {
             pgc.exec("ROLLBACK");
@@ -158,6 +148,30 @@ DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& op
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
+}
+}  // namespace
+
+DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& options) {
+    std::filesystem::path dir;
+    struct Cleanup {
+        std::filesystem::path& d;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!d.empty()) std::filesystem::remove_all(d, ec);
+        }
+    } cleanup{dir};
+    return fillFrom(conninfo, [&](DemoResult&) {
+        char tmpl[] = "/tmp/korvel-demo-XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("demo: no temporary folder");
+        dir = tmpl;
+        generateDemoData((dir / "demo.db").string(), options);
+        return (dir / "demo.db").string();
+    });
+}
+
+DemoResult copyDemoIntoPg(const std::string& sqlitePath, const std::string& conninfo) {
+    if (!std::filesystem::exists(sqlitePath)) throw std::runtime_error("demo: no such file: " + sqlitePath);
+    return fillFrom(conninfo, [&](DemoResult&) { return sqlitePath; });
 }
 
 }  // namespace server

@@ -11,4 +11,8 @@ namespace server {
 
 DemoResult generatePgDemoData(const std::string& conninfo, const DemoOptions& options);
 
+// The same from an SQLite demo database already made (a benchmark's large one, say); the file
+// is only read.
+DemoResult copyDemoIntoPg(const std::string& sqlitePath, const std::string& conninfo);
+
 }  // namespace server

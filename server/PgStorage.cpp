@@ -242,7 +242,7 @@ std::vector<Stock> PgStorage::searchStockRows(const std::vector<std::string>& wo
         p.add(containsPattern(words[i]));
     }
     sqlText += " ORDER BY s.stokno LIMIT ?1";
-    auto r = q(sqlText, p);
+    auto r = pool_.queryPlannedEachTime(sqlText, p);
     std::size_t exact = out.size();  // later rows may repeat only these
     for (int i = 0; i < r.rows() && static_cast<int>(out.size()) < limit; ++i) {
         Stock s = readStock(r.row(i));

@@ -205,6 +205,15 @@ Result Connection::query(std::string_view sqlText, const Params& p) {
         if (PQresultStatus(r.handle()) != PGRES_COMMAND_OK) fail(r.handle(), c_, "prepare");
         it = prepared_.emplace(std::move(key), std::move(name)).first;
     }
+    return run(&it->second, nullptr, p);
+}
+
+Result Connection::queryPlannedEachTime(std::string_view sqlText, const Params& p) {
+    std::string text = dollarParameters(sqlText);
+    return run(nullptr, &text, p);
+}
+
+Result Connection::run(const std::string* name, const std::string* text, const Params& p) {
     std::vector<const char*> values(p.size());
     std::vector<int> lengths(p.size()), formats(p.size());
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -212,8 +221,10 @@ Result Connection::query(std::string_view sqlText, const Params& p) {
         lengths[i] = static_cast<int>(p.values_[i].size());
         formats[i] = p.binary_[i];
     }
-    Result r(PQexecPrepared(c_, it->second.c_str(), static_cast<int>(p.size()), values.data(), lengths.data(),
-                            formats.data(), 0));
+    Result r(name ? PQexecPrepared(c_, name->c_str(), static_cast<int>(p.size()), values.data(), lengths.data(),
+                                   formats.data(), 0)
+                  : PQexecParams(c_, text->c_str(), static_cast<int>(p.size()), nullptr, values.data(),
+                                 lengths.data(), formats.data(), 0));
     auto st = PQresultStatus(r.handle());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r.handle(), c_, "sql");
     return r;
@@ -303,6 +314,17 @@ Result Pool::query(std::string_view sqlText, const Params& params) {
         Lease c = acquire();
         try {
             return c->query(sqlText, params);
+        } catch (const Error& e) {
+            if (attempt >= 2 || c->healthy() || !e.connectionLost()) throw;
+        }
+    }
+}
+
+Result Pool::queryPlannedEachTime(std::string_view sqlText, const Params& params) {
+    for (int attempt = 1;; ++attempt) {
+        Lease c = acquire();
+        try {
+            return c->queryPlannedEachTime(sqlText, params);
         } catch (const Error& e) {
             if (attempt >= 2 || c->healthy() || !e.connectionLost()) throw;
         }

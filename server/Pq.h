@@ -122,12 +122,17 @@ public:
     void exec(std::string_view sql);
     // A statement with parameters, prepared once per connection and kept.
     Result query(std::string_view sql, const Params& params = {});
+    // A statement planned for these very values each time: for queries whose best plan depends
+    // on them (a LIKE pattern decides whether the trigram index or the key order is cheaper),
+    // which a kept generic plan would get wrong.
+    Result queryPlannedEachTime(std::string_view sql, const Params& params);
     // COPY table(columns) FROM STDIN in text format; `feed` writes rows through put() until done.
     void copyIn(const std::string& copySql, const std::function<void(const std::function<void(std::string_view)>&)>& feed);
     bool healthy() const;
     bool inTransaction() const;
 
 private:
+    Result run(const std::string* name, const std::string* text, const Params& p);
     pg_conn* c_ = nullptr;
     std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name
 };
@@ -160,6 +165,7 @@ public:
     // One statement outside a transaction; run once more on a fresh connection when the
     // connection it had turned out to be lost (the database restarted, say).
     Result query(std::string_view sql, const Params& params = {});
+    Result queryPlannedEachTime(std::string_view sql, const Params& params);
 
     // Runs `work(connection)` in one SERIALIZABLE transaction and commits it; runs it again from
     // the start after a serialization failure or deadlock. `work` must do nothing but database
