@@ -17,8 +17,9 @@ as_owner() {
   fi
 }
 
-bindir=""
-for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+# KORVEL_PG_BINDIR names the folder of initdb and pg_ctl when they are not under /usr/lib/postgresql.
+bindir=${KORVEL_PG_BINDIR:-}
+[ -n "$bindir" ] || for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
   if [ -x "$d/initdb" ] && [ -x "$d/pg_ctl" ]; then bindir=$d; break; fi
 done
 
@@ -30,8 +31,8 @@ start)
     [ -d "$old/data" ] && as_owner "$bindir/pg_ctl" -D "$old/data" -m immediate stop >/dev/null 2>&1 || true
     rm -rf "$old" "$state/folder"
   fi
-  if [ -z "$bindir" ]; then
-    echo "FAIL: PostgreSQL server programs (initdb, pg_ctl) not found under /usr/lib/postgresql;" \
+  if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
+    echo "FAIL: PostgreSQL server programs (initdb, pg_ctl) not found in ${bindir:-/usr/lib/postgresql/*/bin};" \
          "install them with: bash tools/deps.sh" >&2
     exit 1
   fi

@@ -228,8 +228,14 @@ int main(int argc, char** argv) {
         wire::Value session = sessionOf(pgStore);
         std::vector<std::string> args = {"--db", pg, "--port", "0", "--web-port", "0", "--quiet", "--host",
                                          "127.0.0.1", "--threads", std::to_string(threads)};
-        long f1 = 0, f2 = 0;
-        double p1 = 0, p2 = 0, one = 0, two = 0;
+        long f0 = 0, f1 = 0, f2 = 0;
+        double p0 = 0, p1 = 0, p2 = 0, lite1 = 0, one = 0, two = 0;
+        {
+            std::vector<std::string> liteArgs = args;
+            liteArgs[1] = sqlitePath;
+            ServerProcess a(liteArgs);
+            lite1 = callsPerSecond({a.port}, sessionOf(lite), clients, seconds, f0, p0);
+        }
         {
             ServerProcess a(args);
             one = callsPerSecond({a.port}, session, clients, seconds, f1, p1);
@@ -238,8 +244,9 @@ int main(int argc, char** argv) {
             ServerProcess a(args), b(args);
             two = callsPerSecond({a.port, b.port}, session, clients, seconds, f2, p2);
         }
-        std::printf("Fresh-connection \"FIL\" searches, %d clients, %d s each, PostgreSQL; load %.2f\n", clients, seconds,
+        std::printf("Fresh-connection \"FIL\" searches, %d clients, %d s each; load %.2f\n", clients, seconds,
                     loadAverage());
+        std::printf("  one server on SQLite (reference): %8.0f calls/s, p99 %.1f ms, %ld failures\n", lite1, p0, f0);
         std::printf("  one server:  %8.0f calls/s, p99 %.1f ms, %ld failures\n", one, p1, f1);
         std::printf("  two servers: %8.0f calls/s, p99 %.1f ms, %ld failures\n", two, p2, f2);
         std::printf("  two / one: %.2f (goal: at least 1.6; server processes, PostgreSQL and the clients share %u "
