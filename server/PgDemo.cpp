@@ -115,7 +115,9 @@ DemoResult fillFrom(const std::string& conninfo, const std::function<std::string
                 if (!listed.count(q.text(0))) throw std::logic_error("demo: table not copied to PostgreSQL: " + q.text(0));
         }
 
-        // Secondary indexes are built once after the load instead of row by row.
+        // Secondary indexes are built once after the load instead of row by row, with room to
+        // sort (the trigram index of a million parts builds several times faster than in 64 MB).
+        pgc.exec("SET LOCAL maintenance_work_mem = '256MB'");
         auto idx = pgc.query("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
                              "AND indexname NOT IN (SELECT conname FROM pg_constraint)");
         std::vector<std::string> rebuild;
