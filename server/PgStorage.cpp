@@ -1,6 +1,7 @@
 #include "server/PgStorage.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "server/Migrations.h"
@@ -220,7 +221,14 @@ std::pair<double, double> PgStorage::overdue(int carino, double today) {
 // ---------------------------------------------------------------- stock
 
 // Exact code or barcode of a one-word search first, then the parts whose search text holds every
-// word, in part-number order; the trigram index finds the candidates for LIKE.
+// word, in part-number order.
+//
+// One word: the planner sees the pattern and picks the trigram index (rare words) or the key
+// order with the pattern as a filter (common words, where the first 500 come early). Several
+// words: the planner multiplies their frequencies as if independent, while search words usually
+// come together ("FREN BALATA"), and it would fetch every match through the index to sort them.
+// So they are first looked for in key order, window by window, as long as the windows show the
+// combination is common enough for that to end soon; what is left goes to the index.
 std::vector<Stock> PgStorage::searchStockRows(const std::vector<std::string>& words, int limit) {
     std::vector<Stock> out;
     if (words.empty() || limit <= 0) return out;
@@ -233,23 +241,74 @@ std::vector<Stock> PgStorage::searchStockRows(const std::vector<std::string>& wo
     }
     bool indexable = std::any_of(words.begin(), words.end(), [](const std::string& w) { return characters(w) >= 3; });
     if (!indexable) return out;  // every word under three letters: nothing indexable
-    std::string sqlText = std::string(kStockSelect) + "WHERE ";
-    Params p;
-    p.add(limit + static_cast<int>(out.size()));
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i) sqlText += " AND ";
-        sqlText += "s.search_text LIKE ?" + std::to_string(i + 2);
-        p.add(containsPattern(words[i]));
+    const std::size_t exact = out.size();  // later rows may repeat only these
+    const int want = limit + static_cast<int>(exact);
+    auto likesOf = [&](const char* alias) {
+        std::string t;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            t += std::string(i ? " AND " : "") + alias + ".search_text LIKE ?" + std::to_string(i + 3);
+        return t;
+    };
+    auto withPatterns = [&](Params p) {
+        for (auto& w : words) p.add(containsPattern(w));
+        return p;
+    };
+    auto take = [&](const pg::Result& r) {
+        for (int i = 0; i < r.rows() && static_cast<int>(out.size()) < limit; ++i) {
+            Stock st = readStock(r.row(i));
+            bool seen = false;
+            for (std::size_t k = 0; k < exact; ++k) seen = seen || out[k].stokno == st.stokno;
+            if (!seen) out.push_back(std::move(st));
+        }
+    };
+
+    std::int64_t after = std::numeric_limits<int>::min();  // parts up to this number are looked at
+    if (words.size() > 1) {
+        std::string ids;  // matches in key order, comma-separated
+        int found = 0;
+        std::int64_t scanned = 0;
+        std::int64_t window = searchWindow_;
+        const std::string windowSql =
+            "SELECT MAX(w.stokno), COUNT(*), COALESCE(string_agg(w.stokno::text, ',' ORDER BY w.stokno) FILTER (WHERE " +
+            likesOf("w") + "), '') FROM (SELECT stokno, search_text FROM stock WHERE stokno > ?1 ORDER BY stokno LIMIT ?2) w";
+        bool more = true;
+        while (more) {
+            auto r = q(windowSql, withPatterns(Params::of(after, window)));
+            auto row = r.first();
+            std::int64_t rowsSeen = row.int64(1);
+            if (rowsSeen == 0) {  // the end of the table
+                more = false;
+                after = std::numeric_limits<int>::max();
+                break;
+            }
+            after = row.int64(0);
+            scanned += rowsSeen;
+            std::string hits = row.text(2);
+            for (std::size_t p = 0; p < hits.size() && found < want;) {
+                std::size_t comma = hits.find(',', p);
+                if (comma == std::string::npos) comma = hits.size();
+                ids += (ids.empty() ? "" : ",") + hits.substr(p, comma - p);
+                ++found;
+                p = comma + 1;
+            }
+            if (found >= want) break;
+            if (rowsSeen < window) {
+                after = std::numeric_limits<int>::max();
+                break;
+            }
+            double share = static_cast<double>(found) / static_cast<double>(scanned);
+            if (share < 0.005) break;  // rare: the index finds the rest faster
+            window = std::clamp<std::int64_t>(static_cast<std::int64_t>((want - found) / share * 1.25), searchWindow_,
+                                              50 * static_cast<std::int64_t>(searchWindow_));
+        }
+        if (!ids.empty())
+            take(q(std::string(kStockSelect) + "WHERE s.stokno = ANY(CAST(?1 AS integer[])) ORDER BY s.stokno",
+                   Params::of("{" + ids + "}")));
+        if (found >= want || after == std::numeric_limits<int>::max()) return out;
     }
-    sqlText += " ORDER BY s.stokno LIMIT ?1";
-    auto r = pool_.queryPlannedEachTime(sqlText, p);
-    std::size_t exact = out.size();  // later rows may repeat only these
-    for (int i = 0; i < r.rows() && static_cast<int>(out.size()) < limit; ++i) {
-        Stock s = readStock(r.row(i));
-        bool seen = false;
-        for (std::size_t k = 0; k < exact; ++k) seen = seen || out[k].stokno == s.stokno;
-        if (!seen) out.push_back(std::move(s));
-    }
+    take(pool_.queryPlannedEachTime(std::string(kStockSelect) + "WHERE s.stokno > ?2 AND " + likesOf("s") +
+                                        " ORDER BY s.stokno LIMIT ?1",
+                                    withPatterns(Params::of(limit - static_cast<int>(out.size()) + static_cast<int>(exact), after))));
     return out;
 }
 

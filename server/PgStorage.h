@@ -3,6 +3,7 @@
 // connections with prepared statements, every change one SERIALIZABLE transaction that is run
 // again when PostgreSQL reports a conflict with another server's, keys from identity columns.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     // together apply each one once.
     static void migrate(pg::Connection& c);
     pg::Pool& pool() { return pool_; }
+    // Rows of the first key-order window of a several-word search (tests make it small to reach
+    // the later windows and the index with little data).
+    void setSearchWindow(int rows) { searchWindow_ = std::max(1, rows); }
 
     std::optional<User> userByComputer(const std::string& computerId) override;
     std::optional<User> user(int id) override;
@@ -95,6 +99,7 @@ private:
     void fillItems(std::vector<OrderLine>& lines);
 
     pg::Pool pool_;
+    int searchWindow_ = 4000;
 };
 
 }  // namespace server

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,22 @@ double callsPerSecond(const std::vector<std::uint16_t>& ports, const wire::Value
     return static_cast<double>(latencies.size()) / (ms(Clock::now() - t0) / 1000.0);
 }
 
+// User + system CPU time of a process so far, in milliseconds.
+double cpuMsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::atof(field.c_str());
+        if (i == 15) stime = std::atof(field.c_str());
+    }
+    return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 std::string besideMe(const char* relative) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -236,19 +253,26 @@ int main(int argc, char** argv) {
             ServerProcess a(liteArgs);
             lite1 = callsPerSecond({a.port}, sessionOf(lite), clients, seconds, f0, p0);
         }
+        double cpu1 = 0, cpu2 = 0;
         {
             ServerProcess a(args);
+            double c0 = cpuMsOf(a.pid());
             one = callsPerSecond({a.port}, session, clients, seconds, f1, p1);
+            cpu1 = (cpuMsOf(a.pid()) - c0) / (one * seconds);
         }
         {
             ServerProcess a(args), b(args);
+            double c0 = cpuMsOf(a.pid()) + cpuMsOf(b.pid());
             two = callsPerSecond({a.port, b.port}, session, clients, seconds, f2, p2);
+            cpu2 = (cpuMsOf(a.pid()) + cpuMsOf(b.pid()) - c0) / (two * seconds);
         }
         std::printf("Fresh-connection \"FIL\" searches, %d clients, %d s each; load %.2f\n", clients, seconds,
                     loadAverage());
         std::printf("  one server on SQLite (reference): %8.0f calls/s, p99 %.1f ms, %ld failures\n", lite1, p0, f0);
-        std::printf("  one server:  %8.0f calls/s, p99 %.1f ms, %ld failures\n", one, p1, f1);
-        std::printf("  two servers: %8.0f calls/s, p99 %.1f ms, %ld failures\n", two, p2, f2);
+        std::printf("  one server:  %8.0f calls/s, p99 %.1f ms, %ld failures, server CPU %.2f ms per call\n", one, p1,
+                    f1, cpu1);
+        std::printf("  two servers: %8.0f calls/s, p99 %.1f ms, %ld failures, server CPU %.2f ms per call\n", two, p2,
+                    f2, cpu2);
         std::printf("  two / one: %.2f (goal: at least 1.6; server processes, PostgreSQL and the clients share %u "
                     "cores here)\n",
                     two / one, std::thread::hardware_concurrency());

@@ -11,6 +11,7 @@
 #include "server/DemoData.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
+#include "server/PgStorage.h"
 #include "server/Storage.h"
 #include "TestStore.h"
 
@@ -110,11 +111,27 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"no match of common trigrams", {"DCIFILTR"}, 500},
         {"no match, short", {"DCIFIL"}, 500},
         {"no match, spliced words", {"FILFRETRE"}, 500},
+        {"three words", {"FREN", "BALATA", "ON"}, 500},
+        {"two common words seldom together", {"FREN", "FILTRE"}, 500},
+        {"common word and a rare one", {"BALATA", foldSearchText(code).substr(0, 4)}, 500},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<int> expected = scan(c.words, c.limit);
-        EXPECT_EQ(search(c.words, c.limit), expected);
+    auto check = [&] {
+        for (auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<int> expected = scan(c.words, c.limit);
+            EXPECT_EQ(search(c.words, c.limit), expected);
+        }
+    };
+    check();
+    if (auto* pg = dynamic_cast<PgStorage*>(db.get())) {
+        // Several words go through key-order windows before the index: small windows take a
+        // search through many of them, and through the index after them.
+        for (int window : {1, 7, 60}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            pg->setSearchWindow(window);
+            check();
+        }
+        pg->setSearchWindow(4000);
     }
     // The fixture really holds the cases it is meant to.
     EXPECT_EQ(scan({"1.6"}, 500).size(), 500u);
