@@ -154,6 +154,20 @@ double cpuMsOf(pid_t pid) {
     return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// CPU time of every PostgreSQL server process (the backends serving the servers' pools).
+double postgresCpuMs() {
+    double total = 0;
+    for (auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(e.path() / "comm");
+        std::string c;
+        std::getline(comm, c);
+        if (c == "postgres") total += cpuMsOf(std::atoi(name.c_str()));
+    }
+    return total;
+}
+
 std::string besideMe(const char* relative) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -253,26 +267,39 @@ int main(int argc, char** argv) {
             ServerProcess a(liteArgs);
             lite1 = callsPerSecond({a.port}, sessionOf(lite), clients, seconds, f0, p0);
         }
-        double cpu1 = 0, cpu2 = 0;
+        // CPU per call of the server processes, of PostgreSQL and of this program's clients.
+        double cpu1 = 0, cpu2 = 0, pg1 = 0, pg2 = 0, cl1 = 0, cl2 = 0;
         {
             ServerProcess a(args);
-            double c0 = cpuMsOf(a.pid());
+            double c0 = cpuMsOf(a.pid()), g0 = postgresCpuMs(), k0 = cpuMsOf(getpid());
             one = callsPerSecond({a.port}, session, clients, seconds, f1, p1);
-            cpu1 = (cpuMsOf(a.pid()) - c0) / (one * seconds);
+            double calls = one * seconds;
+            cpu1 = (cpuMsOf(a.pid()) - c0) / calls;
+            pg1 = (postgresCpuMs() - g0) / calls;
+            cl1 = (cpuMsOf(getpid()) - k0) / calls;
         }
         {
             ServerProcess a(args), b(args);
-            double c0 = cpuMsOf(a.pid()) + cpuMsOf(b.pid());
+            double c0 = cpuMsOf(a.pid()) + cpuMsOf(b.pid()), g0 = postgresCpuMs(), k0 = cpuMsOf(getpid());
             two = callsPerSecond({a.port, b.port}, session, clients, seconds, f2, p2);
-            cpu2 = (cpuMsOf(a.pid()) + cpuMsOf(b.pid()) - c0) / (two * seconds);
+            double calls = two * seconds;
+            cpu2 = (cpuMsOf(a.pid()) + cpuMsOf(b.pid()) - c0) / calls;
+            pg2 = (postgresCpuMs() - g0) / calls;
+            cl2 = (cpuMsOf(getpid()) - k0) / calls;
         }
         std::printf("Fresh-connection \"FIL\" searches, %d clients, %d s each; load %.2f\n", clients, seconds,
                     loadAverage());
         std::printf("  one server on SQLite (reference): %8.0f calls/s, p99 %.1f ms, %ld failures\n", lite1, p0, f0);
-        std::printf("  one server:  %8.0f calls/s, p99 %.1f ms, %ld failures, server CPU %.2f ms per call\n", one, p1,
-                    f1, cpu1);
-        std::printf("  two servers: %8.0f calls/s, p99 %.1f ms, %ld failures, server CPU %.2f ms per call\n", two, p2,
-                    f2, cpu2);
+        std::printf("  one server:  %8.0f calls/s, p99 %.1f ms, %ld failures; CPU per call: server %.2f ms, "
+                    "PostgreSQL %.2f ms, clients %.2f ms\n",
+                    one, p1, f1, cpu1, pg1, cl1);
+        std::printf("  two servers: %8.0f calls/s, p99 %.1f ms, %ld failures; CPU per call: servers %.2f ms, "
+                    "PostgreSQL %.2f ms, clients %.2f ms\n",
+                    two, p2, f2, cpu2, pg2, cl2);
+        unsigned cores = std::thread::hardware_concurrency();
+        std::printf("  bound by CPU alone: %u cores / (%.2f ms per call) = %.0f calls/s at most on this machine, "
+                    "whatever the number of servers\n",
+                    cores, cpu2 + pg2 + cl2, cores * 1000.0 / (cpu2 + pg2 + cl2));
         std::printf("  two / one: %.2f (goal: at least 1.6; server processes, PostgreSQL and the clients share %u "
                     "cores here)\n",
                     two / one, std::thread::hardware_concurrency());
