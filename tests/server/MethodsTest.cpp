@@ -36,7 +36,8 @@ protected:
         o.parts = 600;
         o.customers = 12;
         store = teststore::demoDb("methods", o);
-        dir = store.dir;
+        char tmpl[] = "/tmp/korvel-methods-XXXXXX";  // for the files the tests write
+        dir = mkdtemp(tmpl);
         db = store.open();
         db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
         db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
@@ -50,6 +51,7 @@ protected:
         methods.reset();
         db.reset();
         store.drop();
+        std::filesystem::remove_all(dir);
     }
 
     // A connection's peer whose handshake carried these credentials, verified as the front does.

@@ -115,9 +115,9 @@ struct DemoDb {
 // An empty database of the test's store kind (no schema yet).
 inline DemoDb emptyDb(const std::string& tag) {
     DemoDb d;
-    char tmpl[] = "/tmp/korvel-store-XXXXXX";
-    d.dir = mkdtemp(tmpl);
     if (!postgres()) {
+        char tmpl[] = "/tmp/korvel-store-XXXXXX";
+        d.dir = mkdtemp(tmpl);
         d.db = (d.dir / (tag + ".db")).string();
         return d;
     }
