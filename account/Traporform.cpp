@@ -16,12 +16,13 @@
 #include "session/Guarded.h"
 #include "session/RemoteCall.h"
 #include "session/Utilities.h"
+#include "platform/Text.h"
 
 namespace account {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 QDateTimeEdit* datePicker(const char* name, const QString& accessibleName, QWidget* parent) {
     auto* p = new QDateTimeEdit(parent);

@@ -30,12 +30,13 @@
 #include "session/Guarded.h"
 #include "session/RemoteCall.h"
 #include "session/Utilities.h"
+#include "platform/Text.h"
 
 namespace account {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 // Typed letters become capitals the Turkish way (i -> İ), keeping the cursor.
 void upperCaseInput(QLineEdit* edit) {

@@ -17,12 +17,14 @@
 #include "remote/UiThread.h"
 #include "session/MainContext.h"
 #include "session/RemoteCall.h"
+#include "platform/Text.h"
+#include "session/ModalRunner.h"
 
 namespace notices {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 }  // namespace
 
@@ -63,7 +65,7 @@ StartContent::StartContent(session::MainContext& ctx) : QObject(ctx.window), ctx
     Image3 = w->findChild<QLabel*>(QStringLiteral("Image3"));
     kayanyazi = w->findChild<Marquee*>(QStringLiteral("kayanyazi"));
     RealTimeMarquee1 = w->findChild<Marquee*>(QStringLiteral("RealTimeMarquee1"));
-    runModal = [](QDialog& d) { return d.exec(); };
+    runModal = [](QDialog& d) { return session::execModal(d); };
 }
 
 StartContent::~StartContent() = default;

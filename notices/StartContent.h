@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include "session/ModalRunner.h"
 
 class QDialog;
 class QLabel;
@@ -38,7 +39,7 @@ class StartContent final : public QObject {
     Q_OBJECT
 public:
     // Runs a dialog modally and returns its result (tests drive it without a modal loop).
-    using ModalRunner = std::function<int(QDialog&)>;
+    using ModalRunner = session::ModalRunner;
 
     // The controls are found by name in the main window.
     explicit StartContent(session::MainContext& ctx);

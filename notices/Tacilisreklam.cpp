@@ -18,12 +18,13 @@
 #include "remote/ServerMethods.h"
 #include "session/Async.h"
 #include "session/Guarded.h"
+#include "platform/Text.h"
 
 namespace notices {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 // The label's text, also as its accessible description: the name says what it is, the
 // description what it reads now.

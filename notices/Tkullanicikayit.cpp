@@ -13,12 +13,13 @@
 #include "session/Guarded.h"
 #include "session/RemoteCall.h"
 #include "session/Utilities.h"
+#include "platform/Text.h"
 
 namespace notices {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace

@@ -124,14 +124,7 @@ bool BaglantiKur(Connection& connection, int flag) {
         connection.retryPause()();
     }
     if (!opened && flag == 1) {
-        runOnUiThread([] {
-            platform::MessageRequest r;
-            r.text = connectionFailedText();
-            r.kind = platform::MsgKind::Error;
-            r.buttons = platform::kOk;
-            r.first = platform::MsgButton::OK;
-            platform::services().showMessage(r);
-        });
+        showMessageOnUiThread(connectionFailedText(), platform::MsgKind::Error, platform::kOk, platform::MsgButton::OK);
     }
     return opened;
 }

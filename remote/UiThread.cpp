@@ -81,4 +81,18 @@ void runOnUiThread(const std::function<void()>& fn) {
     if (state->error) std::rethrow_exception(state->error);
 }
 
+int showMessageOnUiThread(const QString& text, platform::MsgKind kind, platform::MsgButtons buttons,
+                          platform::MsgButton first, std::optional<platform::MsgButton> defaultButton) {
+    platform::MessageRequest request;
+    request.text = text;
+    request.kind = kind;
+    request.buttons = buttons;
+    request.first = first;
+    request.defaultButton = defaultButton;
+    // A dialog belongs to the user-interface thread; other threads wait there for the answer.
+    int answer = platform::mrNone;
+    runOnUiThread([&] { answer = platform::services().showMessage(request); });
+    return answer;
+}
+
 }  // namespace remote

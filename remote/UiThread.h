@@ -2,6 +2,9 @@
 // Synchronous hand-over from any thread to the user-interface thread.
 
 #include <functional>
+#include <optional>
+
+#include "platform/Services.h"
 
 namespace remote {
 
@@ -14,5 +17,10 @@ bool isUiThread();
 // in the caller's thread. The user-interface thread must be running its event
 // loop (not blocked waiting for the caller), or this waits for ever.
 void runOnUiThread(const std::function<void()>& fn);
+
+// The program's message dialog shown on the user-interface thread from any thread; returns the
+// modal result. (session::MesajGoster is this under its own name.)
+int showMessageOnUiThread(const QString& text, platform::MsgKind kind, platform::MsgButtons buttons,
+                          platform::MsgButton first, std::optional<platform::MsgButton> defaultButton = std::nullopt);
 
 } // namespace remote

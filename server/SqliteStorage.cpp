@@ -239,7 +239,53 @@ SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)), id_(nex
     createSchema(c.db);
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    stopping_ = true;
+    if (statsThread_.joinable()) statsThread_.join();
+}
+
+std::shared_ptr<const TrigramCounts> SqliteStorage::searchStatistics() {
+    if (!statsStarted_.exchange(true)) {
+        // A private in-memory database cannot be read from a second connection: no counts.
+        if (path_.empty() || path_ == ":memory:" || path_.rfind("file::memory:", 0) == 0) {
+            std::lock_guard lock(statsMutex_);
+            statsDone_ = true;
+        } else {
+            statsThread_ = std::thread([this] { countTrigrams(); });
+        }
+    }
+    std::lock_guard lock(statsMutex_);
+    return stats_;
+}
+
+void SqliteStorage::waitForSearchStatistics() {
+    searchStatistics();
+    std::unique_lock lock(statsMutex_);
+    statsReady_.wait(lock, [this] { return statsDone_; });
+}
+
+void SqliteStorage::countTrigrams() {
+    // A sample is enough to tell rare trigrams from common ones.
+    constexpr std::int64_t kSampleRows = 200000;
+    std::shared_ptr<TrigramCounts> counts;
+    try {
+        sql::Connection db(path_);
+        auto last = db.prepare("SELECT COALESCE(MAX(stokno), 0) FROM stock");
+        last.step();
+        std::int64_t stride = std::max<std::int64_t>(1, last.int64(0) / kSampleRows);
+        auto q = db.prepare("SELECT search_text FROM stock WHERE stokno % ?1 = 0");
+        q.bind(1, stride);
+        counts = std::make_shared<TrigramCounts>();
+        while (!stopping_ && q.step()) counts->add(q.text(0));
+        if (stopping_) counts.reset();
+    } catch (const std::exception&) {
+        counts.reset();  // the search keeps asking for every trigram
+    }
+    std::lock_guard lock(statsMutex_);
+    stats_ = std::move(counts);
+    statsDone_ = true;
+    statsReady_.notify_all();
+}
 
 void SqliteStorage::createSchema(sql::Connection& db) {
     migrateSqlite(db);
@@ -459,14 +505,15 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         exact = out.size();
     }
     if (longWords.empty()) return out;  // every word under three letters: nothing indexable
-    // The index keeps no positions, so a word becomes all of its trigrams joined with AND; instr()
-    // then checks the word itself. Every trigram goes in: a word made of common trigrams that
-    // occurs nowhere must come out of the index empty, not as thousands of rows for instr().
+    // The index keeps no positions: the query asks for rows holding the rarest trigrams of the
+    // words (all of them until the counts are made), and instr() then checks each word in full.
+    // A word of common trigrams that occurs nowhere must still come out of the index empty, so
+    // its rarest trigrams always go in, not every third one.
+    std::vector<std::vector<std::string_view>> wordTrigrams;
+    for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
+    auto stats = searchStatistics();
     std::string match;
-    std::vector<std::string_view> seen;
-    auto term = [&match, &seen](std::string_view tri) {
-        if (std::find(seen.begin(), seen.end(), tri) != seen.end()) return;
-        seen.push_back(tri);
+    for (std::string_view tri : trigramsToMatch(wordTrigrams, stats.get())) {
         if (!match.empty()) match += " AND ";
         match += '"';
         for (char ch : tri) {
@@ -474,15 +521,6 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
             match += ch;
         }
         match += '"';
-    };
-    for (auto& w : longWords) {
-        // Trigrams of characters, not bytes: a letter outside the folded alphabet stays UTF-8.
-        std::vector<std::size_t> starts;
-        for (std::size_t p = 0; p < w.size(); ++p)
-            if ((static_cast<unsigned char>(w[p]) & 0xC0u) != 0x80u) starts.push_back(p);
-        starts.push_back(w.size());
-        for (std::size_t k = 0; k + 3 < starts.size(); ++k)
-            term(std::string_view(w).substr(starts[k], starts[k + 3] - starts[k]));
     }
     // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
     std::string sqlText = kStockSelect;

@@ -267,6 +267,20 @@ void WebSite::routes() {
         buf << in.rdbuf();
         res.set_content(buf.str(), "application/octet-stream");
     });
+
+    // The installer's detached signature, written beside it by --sign-installer.
+    h.Get("/exe/KorvelSetup.exe.sig", [this](const httplib::Request&, httplib::Response& res) {
+        std::ifstream in;
+        if (!installer_.empty()) in.open(installer_ + ".sig", std::ios::binary);
+        if (!in.is_open()) {
+            res.status = 404;
+            res.set_content("İmza dosyası yok", "text/plain; charset=utf-8");
+            return;
+        }
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        res.set_content(buf.str(), "application/octet-stream");
+    });
 }
 
 }  // namespace server

@@ -7,15 +7,20 @@
 #include <iostream>
 #include <string>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <asio.hpp>
 
 #include "platform/Identity.h"
+#include "platform/Signature.h"
 #include "server/DemoData.h"
 #include "server/Auth.h"
 #include "server/Methods.h"
 #include "server/NetworkFront.h"
 #include "server/OpenStorage.h"
+#include "server/SqliteStorage.h"
 #include "server/Web.h"
 
 namespace {
@@ -32,7 +37,12 @@ const char* kUsage =
     "  --register KULLANICI      bu bilgisayarın (ya da --computer-id ile verilenin) ID'sini kullanıcıya kaydeder\n"
     "  --computer-id ID          --register ile kaydedilecek bilgisayar ID'si\n"
     "  --print-computer-id       bu bilgisayarın ID'sini yazar ve çıkar\n"
-    "  --installer PATH          /exe/KorvelSetup.exe olarak sunulacak dosya\n"
+    "  --installer PATH          /exe/KorvelSetup.exe olarak sunulacak dosya (imzası PATH.sig,\n"
+    "                            /exe/KorvelSetup.exe.sig olarak sunulur)\n"
+    "  --sign-installer PATH     PATH dosyasını --signing-key ile imzalar, PATH.sig yazar ve çıkar\n"
+    "  --signing-key FILE        güncelleme imza anahtarı (gizli) dosyası\n"
+    "  --new-signing-key FILE    yeni bir imza anahtarı üretip FILE dosyasına yazar, açık anahtarı\n"
+    "                            gösterir ve çıkar\n"
     "  --threads N               ağ iş parçacığı sayısı (varsayılan: 4)\n"
     "  --max-connections N       eş zamanlı bağlantı sınırı (varsayılan: 256)\n"
     "  --idle-timeout-ms N       çağrılar arası boşta bekleme süresi (varsayılan: 30000; el sıkışma ve\n"
@@ -41,6 +51,7 @@ const char* kUsage =
 
 struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
+    std::string signInstaller, signingKey, newSigningKey;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
     bool demo = false, printId = false, quiet = false, help = false;
 };
@@ -70,6 +81,9 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--computer-id") next(a.computerId);
         else if (k == "--print-computer-id") a.printId = true;
         else if (k == "--installer") next(a.installer);
+        else if (k == "--sign-installer") next(a.signInstaller);
+        else if (k == "--signing-key") next(a.signingKey);
+        else if (k == "--new-signing-key") next(a.newSigningKey);
         else if (k == "--threads") nextInt(a.threads, 1, 256);
         else if (k == "--max-connections") nextInt(a.maxConnections, 1, 100000);
         else if (k == "--idle-timeout-ms") nextInt(a.idleMs, 100, 3600000);
@@ -77,7 +91,38 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--help" || k == "-h") a.help = true;
         else throw std::invalid_argument("bilinmeyen seçenek: " + k);
     }
+    if (!a.signInstaller.empty() && a.signingKey.empty())
+        throw std::invalid_argument("--sign-installer için --signing-key gerekli");
     return true;
+}
+
+std::string publicKeyHint(const platform::SigningKey& key) {
+    return "açık anahtar: " + platform::toHex(key.publicKey) +
+           "\nistemci için: cmake -DKORVEL_UPDATE_PUBLIC_KEY=" + platform::toHex(key.publicKey) + " ...\n";
+}
+
+// Writes PATH.sig beside the installer (through a temporary file, so a half-written signature is
+// never served) and checks it.
+int signInstaller(const Args& a) {
+    const platform::SigningKey key = platform::readSigningKeyFile(a.signingKey);
+    std::ifstream in(a.signInstaller, std::ios::binary);
+    if (!in) throw std::runtime_error(a.signInstaller + ": okunamadı");
+    std::ostringstream body;
+    body << in.rdbuf();
+    if (in.bad()) throw std::runtime_error(a.signInstaller + ": okunamadı");
+    const std::string installer = body.str();
+    const std::string signature = platform::signDetached(installer, key);
+    if (!platform::verifyDetached(installer, signature, key.publicKey)) throw std::runtime_error("imza doğrulanamadı");
+    const std::string target = a.signInstaller + ".sig", temp = target + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(signature.data(), static_cast<std::streamsize>(signature.size()));
+        out.close();
+        if (!out) throw std::runtime_error(temp + ": yazılamadı");
+    }
+    std::filesystem::rename(temp, target);
+    std::cout << target << " yazıldı (" << installer.size() << " bayt imzalandı)\n" << publicKeyHint(key);
+    return 0;
 }
 
 }  // namespace
@@ -97,6 +142,20 @@ int main(int argc, char** argv) {
     if (a.printId) {
         std::cout << platform::BilgisayarIdBul() << '\n';
         return 0;
+    }
+    if (!a.newSigningKey.empty() || !a.signInstaller.empty()) {
+        try {
+            if (!a.newSigningKey.empty()) {
+                const platform::SigningKey key = platform::newSigningKey();
+                platform::writeSigningKeyFile(a.newSigningKey, key);
+                std::cout << a.newSigningKey << " yazıldı (gizli tutun)\n" << publicKeyHint(key);
+            }
+            if (!a.signInstaller.empty()) return signInstaller(a);
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "korvel-server: " << e.what() << '\n';
+            return 1;
+        }
     }
     // Block the stop signals in every thread; the main thread waits for them below.
     sigset_t stopSignals;
@@ -138,6 +197,8 @@ int main(int argc, char** argv) {
             if (!a.demo) return 0;
         }
 
+        // The SQLite store counts its trigrams in the background before the first search.
+        if (auto* lite = dynamic_cast<server::SqliteStorage*>(store.get())) lite->prepareSearchStatistics();
         server::ServerMethods methods(storage, !a.quiet);
         server::FrontOptions fo;
         fo.host = a.host;
@@ -149,6 +210,9 @@ int main(int argc, char** argv) {
         fo.readTimeoutMs = std::min(fo.readTimeoutMs, a.idleMs);
         server::NetworkFront front(methods, fo);
         front.start();
+        if (!a.installer.empty() && !std::filesystem::exists(a.installer + ".sig"))
+            std::cerr << "uyarı: " << a.installer << ".sig yok; istemciler güncellemeyi reddeder "
+                      << "(imzalamak için --sign-installer)\n";
         server::WebSite web(storage, a.installer, !a.quiet);
         if (!web.start(a.host, static_cast<std::uint16_t>(a.webPort))) {
             std::cerr << "korvel-server: web portu " << a.webPort << " kullanılamıyor\n";

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "platform/Signature.h"
 #include "session/Endpoints.h"
 
 namespace session {
@@ -24,6 +25,11 @@ State& state() {
 QString pictureAddress(const QString& webRoot) { return webRoot + QStringLiteral("resimgoster.ashx?id="); }
 
 }  // namespace
+
+QByteArray builtInUpdatePublicKey() {
+    const auto key = platform::fromHex(endpoints::kUpdatePublicKey);
+    return key ? QByteArray(key->data(), qsizetype(key->size())) : QByteArray();
+}
 
 EndpointSettings EndpointSettings::builtIn() {
     EndpointSettings s;

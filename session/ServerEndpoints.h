@@ -6,9 +6,13 @@
 // SunucuAdresi, ResimAdresi and WebAdresi are in their public forms until the login finds that
 // this computer's external address is the wholesaler's own; they then stay in their LAN forms.
 
+#include <QByteArray>
 #include <QString>
 
 namespace session {
+
+// The Ed25519 public key (32 bytes) the build was configured with (KORVEL_UPDATE_PUBLIC_KEY).
+QByteArray builtInUpdatePublicKey();
 
 struct EndpointSettings {
     QString publicServerHost;
@@ -18,6 +22,8 @@ struct EndpointSettings {
     QString ownPublicIp;    // the wholesaler's own public address
     QString externalIpUrl;  // answers with the caller's address as plain text
     QString updateUrl;      // the installer
+    // The key the installer's signature (updateUrl + ".sig") must verify with.
+    QByteArray updatePublicKey = builtInUpdatePublicKey();
 
     // External address lookup: attempts before giving up, per-attempt time-outs, pause between.
     int ipLookupAttempts = 5;

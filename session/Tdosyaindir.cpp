@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "platform/Services.h"
+#include "platform/Signature.h"
 #include "session/ContentEncoding.h"
 #include "session/LoginRules.h"
 #include "session/ServerEndpoints.h"
@@ -46,9 +47,46 @@ void setHeaders(QNetworkRequest& request) {
     request.setTransferTimeout(kTimeoutMs);
 }
 
+struct Fetched {
+    QByteArray body;   // decoded
+    QUrl finalUrl;     // after redirects
+    QString error;     // empty on success
+};
+
+// One blocking GET; with a window, its progress goes to NetHTTPClient1ReceiveData.
+Fetched fetch(QNetworkAccessManager& manager, const QUrl& url, Tdosyaindir* progress) {
+    QNetworkRequest request{url};
+    setHeaders(request);
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    // A body without a stated length has no total (the network layer reports one at the end).
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, progress,
+                         [progress, reply](qint64 received, qint64 total) {
+                             const bool stated = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+                             progress->NetHTTPClient1ReceiveData(stated ? total : 0, received);
+                         });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The request blocks the program; the window keeps painting meanwhile.
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    Fetched out;
+    out.finalUrl = reply->url();
+    if (reply->error() != QNetworkReply::NoError) {
+        out.error = reply->errorString();
+    } else if (auto body = decodeContent(reply->readAll(), reply->rawHeader("Content-Encoding"))) {
+        out.body = std::move(*body);
+    } else {
+        out.error = u("İndirilen dosya açılamadı");
+    }
+    delete reply;
+    return out;
+}
+
 }  // namespace
 
-Tdosyaindir::Tdosyaindir(QWidget* owner, int serverVersion) : QDialog(owner), address(endpointSettings().updateUrl) {
+Tdosyaindir::Tdosyaindir(QWidget* owner, int serverVersion)
+    : QDialog(owner), address(endpointSettings().updateUrl), publicKey(endpointSettings().updatePublicKey) {
     setObjectName(QStringLiteral("dosyaindir"));
     setWindowTitle(u("Dosya İndir"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -140,31 +178,27 @@ void Tdosyaindir::FormActivate() {
     }
 
     QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(address)};
-    setHeaders(request);
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    // A body without a stated length has no total (the network layer reports one at the end).
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        const bool stated = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
-        NetHTTPClient1ReceiveData(stated ? total : 0, received);
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The request blocks the program; the window keeps painting meanwhile.
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString text = reply->errorString();
-        delete reply;
-        NetHTTPClient1RequestError(text);
+    // The installer with progress, then its detached signature beside it (after any redirect).
+    const Fetched installer = fetch(manager, QUrl(address), this);
+    if (!installer.error.isEmpty()) {
+        NetHTTPClient1RequestError(installer.error);
         return;
     }
-    const std::optional<QByteArray> body = decodeContent(reply->readAll(), reply->rawHeader("Content-Encoding"));
-    delete reply;
-    if (!body) {
-        NetHTTPClient1RequestError(u("İndirilen dosya açılamadı"));
+    QUrl signatureUrl = installer.finalUrl;
+    signatureUrl.setPath(signatureUrl.path() + QStringLiteral(".sig"));
+    const Fetched signature = fetch(manager, signatureUrl, nullptr);
+    if (!signature.error.isEmpty()) {
+        NetHTTPClient1RequestError(u("Kurulum dosyasının imzası indirilemedi: ") + signature.error);
         return;
     }
+    // Nothing unverified is saved or started.
+    if (!platform::verifyDetached(std::string_view(installer.body.constData(), std::size_t(installer.body.size())),
+                                  std::string_view(signature.body.constData(), std::size_t(signature.body.size())),
+                                  std::string_view(publicKey.constData(), std::size_t(publicKey.size())))) {
+        NetHTTPClient1RequestError(u("Kurulum dosyasının imzası geçersiz; dosya başlatılmadı"));
+        return;
+    }
+    const QByteArray* body = &installer.body;
 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() || !file.commit()) {

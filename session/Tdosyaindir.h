@@ -1,7 +1,8 @@
 #pragma once
 // The update window: downloads the installer from the update web server with progress, saves
 // it to the local data folder, starts it silently and ends the program. Once shown it cannot be
-// closed; a download error is reported and ends the program as well.
+// closed; a download error is reported and ends the program as well. The installer is saved and
+// started only when its detached signature (the address + ".sig") verifies with the update key.
 
 #include <QDialog>
 #include <QLocale>
@@ -29,6 +30,9 @@ public:
 
     // The installer's address (the built-in update address unless changed before showing).
     QString address;
+    // The Ed25519 public key (32 bytes) the installer's signature must verify with (the update key
+    // of the endpoint settings unless changed before showing).
+    QByteArray publicKey;
     // Where the installer is saved: the local data folder + "/KorvelSetup.exe".
     static QString targetPath();
     // Numbers in the progress text follow this locale (the user's unless changed).

@@ -17,16 +17,7 @@ namespace session {
 
 int MesajGoster(const QString& text, MsgKind kind, MsgButtons buttons, MsgButton first,
                 std::optional<MsgButton> varsayilan) {
-    platform::MessageRequest request;
-    request.text = text;
-    request.kind = kind;
-    request.buttons = buttons;
-    request.first = first;
-    request.defaultButton = varsayilan;
-    // A dialog belongs to the user-interface thread; other threads wait there for the answer.
-    int answer = platform::mrNone;
-    remote::runOnUiThread([&] { answer = platform::services().showMessage(request); });
-    return answer;
+    return remote::showMessageOnUiThread(text, kind, buttons, first, varsayilan);
 }
 
 QString MacAdresiAl() { return QString::fromStdString(platform::MacAdresiAl()); }

@@ -10,9 +10,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xlsx2csv poppler-utils fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  dpkg-dev desktop-file-utils
 )
 if [ "${1:-}" = "--product" ]; then
   packages+=(xvfb xauth)
+fi
+if [ "${1:-}" = "--package" ]; then
+  packages+=(lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

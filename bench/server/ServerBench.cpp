@@ -459,6 +459,7 @@ int main(int argc, char** argv) {
     server::SqliteStorage db(path);
     server::hashClearPasswords(db);  // a database made before hashed passwords
     db.bindComputer(kBenchUser.computerId, db.userByName("DEMO")->id);
+    db.waitForSearchStatistics();
     if (!skipSearch) {
         server::ServerMethods methods(db, false);
         searchTimes(db, methods, 30);

@@ -30,9 +30,7 @@ void registerCatalogueMethods(Registry& r) {
         bool campaigns = true;
         priceContext(s, who, rates, campaigns);
         auto words = searchWords(argText(c, 0));
-        Table t = stockTable();
-        for (const Stock& st : db.searchStockRows(words, kSearchRowCap)) appendStockRow(t, st, rates, campaigns);
-        return Value::dataPacket(std::move(t));
+        return Value::dataPacket(stockTable(db.searchStockRows(words, kSearchRowCap), rates, campaigns));
     });
 
     r.add("ResimVer5", "iL", [&db](const wire::Call& c, const Caller&) {
@@ -87,18 +85,15 @@ void registerCatalogueMethods(Registry& r) {
     r.add("YenilerVer2", "i", [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         bool campaigns = db.campaignsAllowed(cu.carino);
-        Table t = stockTable();
-        for (const Stock& s : db.newStocks(kSearchRowCap)) appendStockRow(t, s, cu.discounts, campaigns);
-        return Value::dataPacket(std::move(t));
+        return Value::dataPacket(stockTable(db.newStocks(kSearchRowCap), cu.discounts, campaigns));
     });
 
     r.add("KampanyaliVer2", "ii", [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         int type = argInt(c, 1);
-        Table t = stockTable();
         if (type != 4 && db.campaignsAllowed(cu.carino))
-            for (const Stock& s : db.campaignStocks(1000)) appendStockRow(t, s, cu.discounts, true);
-        return Value::dataPacket(std::move(t));
+            return Value::dataPacket(stockTable(db.campaignStocks(1000), cu.discounts, true));
+        return Value::dataPacket(stockTable());
     });
 
 }

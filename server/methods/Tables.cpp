@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace server::methods {
 
@@ -24,17 +25,57 @@ Table stockTable() {
                       {"IND4", kFloat}});
 }
 
-void appendStockRow(Table& t, const Stock& s, const Rates& customerRates, bool campaignsAllowed) {
-    CustomerPrice p = customerPrice(s, customerRates, campaignsAllowed);
-    bool showCampaign = campaignsAllowed && s.isCampaign && s.campaignPrice > 0;
-    double effective = p.price > 0 ? round2((1.0 - p.net / p.price) * 100.0) : 0;
-    t.appendRow({I(s.state), S(s.warehouse2 ? "VAR" : "YOK"), S(s.oem[0]), S(s.oem[1]), S(s.oem[2]), S(s.code),
-                 S(s.name), S(s.oem[3]), I(s.stokno), S(s.finishCode), S(s.makerCode), I(s.hasPicture ? 1 : 0),
-                 I(s.barcodeNo), S(s.otherName), S(s.deptCode), S(s.oemNo), S(s.unit), S(s.brand), S(s.model),
-                 S(s.group), S(s.specialCode), F(s.onHand), S(s.productCode), F(s.vat), F(s.customerOrders),
-                 F(s.supplierOrders), F(s.listPrice), F(showCampaign ? s.campaignPrice : 0), F(p.price),
-                 F(s.listPrice), I(s.isNew ? 1 : 0), I(showCampaign ? 1 : 0), S(ratesText(p.rates)), F(effective),
-                 F(p.net), F(p.withVat), F(p.rates[0]), F(p.rates[1]), F(p.rates[2]), F(p.rates[3])});
+Table stockTable(std::vector<Stock> rows, const Rates& customerRates, bool campaignsAllowed) {
+    Table t = stockTable();
+    const std::size_t width = t.columns.size();
+    t.cells.reserve(rows.size() * width);
+    auto& out = t.cells;
+    for (Stock& s : rows) {
+        // Straight into the table, the texts moved rather than copied.
+        CustomerPrice p = customerPrice(s, customerRates, campaignsAllowed);
+        bool showCampaign = campaignsAllowed && s.isCampaign && s.campaignPrice > 0;
+        double effective = p.price > 0 ? round2((1.0 - p.net / p.price) * 100.0) : 0;
+        const std::size_t before = out.size();
+        out.emplace_back(std::int64_t(s.state));
+        out.emplace_back(std::string(s.warehouse2 ? "VAR" : "YOK"));
+        out.emplace_back(std::move(s.oem[0]));
+        out.emplace_back(std::move(s.oem[1]));
+        out.emplace_back(std::move(s.oem[2]));
+        out.emplace_back(std::move(s.code));
+        out.emplace_back(std::move(s.name));
+        out.emplace_back(std::move(s.oem[3]));
+        out.emplace_back(std::int64_t(s.stokno));
+        out.emplace_back(std::move(s.finishCode));
+        out.emplace_back(std::move(s.makerCode));
+        out.emplace_back(std::int64_t(s.hasPicture ? 1 : 0));
+        out.emplace_back(std::int64_t(s.barcodeNo));
+        out.emplace_back(std::move(s.otherName));
+        out.emplace_back(std::move(s.deptCode));
+        out.emplace_back(std::move(s.oemNo));
+        out.emplace_back(std::move(s.unit));
+        out.emplace_back(std::move(s.brand));
+        out.emplace_back(std::move(s.model));
+        out.emplace_back(std::move(s.group));
+        out.emplace_back(std::move(s.specialCode));
+        out.emplace_back(double(s.onHand));
+        out.emplace_back(std::move(s.productCode));
+        out.emplace_back(double(s.vat));
+        out.emplace_back(double(s.customerOrders));
+        out.emplace_back(double(s.supplierOrders));
+        out.emplace_back(double(s.listPrice));
+        out.emplace_back(showCampaign ? s.campaignPrice : 0.0);
+        out.emplace_back(double(p.price));
+        out.emplace_back(double(s.listPrice));
+        out.emplace_back(std::int64_t(s.isNew ? 1 : 0));
+        out.emplace_back(std::int64_t(showCampaign ? 1 : 0));
+        out.emplace_back(ratesText(p.rates));
+        out.emplace_back(double(effective));
+        out.emplace_back(double(p.net));
+        out.emplace_back(double(p.withVat));
+        for (int k = 0; k < 4; ++k) out.emplace_back(double(p.rates[static_cast<std::size_t>(k)]));
+        if (out.size() - before != width) throw std::logic_error("stock row does not match its columns");
+    }
+    return t;
 }
 
 // ----- order-line tables (cart, order detail, balances, all order lines)

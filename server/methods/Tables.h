@@ -14,7 +14,8 @@ namespace server::methods {
 
 // ----- stock table (search, new products, campaign products)
 Table stockTable();
-void appendStockRow(Table& t, const Stock& s, const Rates& customerRates, bool campaignsAllowed);
+// The stock table filled with the rows at the customer's prices.
+Table stockTable(std::vector<Stock> rows, const Rates& customerRates, bool campaignsAllowed);
 
 // ----- order-line tables (cart, order detail, balances, all order lines)
 struct LineRow {

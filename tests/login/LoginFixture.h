@@ -16,6 +16,7 @@
 #include "records/Records.h"
 #include "tests/remote/ScriptedDispatcher.h"
 #include "wire/TestServer.h"
+#include "platform/Signature.h"
 #include "platform/Text.h"
 
 namespace testing_support {
@@ -53,7 +54,13 @@ protected:
         serverRecord.SetDisip("0.0.0.0");
 
         setIpAnswer(kOtherIp);
-        web.on("/exe/KorvelSetup.exe", {200, QByteArray(300 * 1024, 'K'), true});
+        // The installer and its signature by a key of the test's own, which the client trusts.
+        const QByteArray installer(300 * 1024, 'K');
+        const platform::SigningKey key = platform::newSigningKey();
+        const std::string signature =
+            platform::signDetached(std::string_view(installer.constData(), std::size_t(installer.size())), key);
+        web.on("/exe/KorvelSetup.exe", {200, installer, true});
+        web.on("/exe/KorvelSetup.exe.sig", {200, QByteArray(signature.data(), qsizetype(signature.size())), true});
 
         session::EndpointSettings s;
         s.publicServerHost = "127.0.0.1";
@@ -63,6 +70,7 @@ protected:
         s.ownPublicIp = kOwnIp;
         s.externalIpUrl = web.url("/ip");
         s.updateUrl = web.url("/exe/KorvelSetup.exe");
+        s.updatePublicKey = QByteArray(key.publicKey.data(), qsizetype(key.publicKey.size()));
         s.ipLookupAttempts = 3;
         s.ipLookupPauseMs = 10;
         s.ipLookupReadTimeoutMs = 1500;

@@ -13,6 +13,7 @@
 
 #include "WhenModal.h"
 #include "FakeServices.h"
+#include "SkipOpeningAdvertisement.h"
 #include "app/TForm1.h"
 #include "notices/Tformistekyeni.h"
 #include "session/IniFile.h"
@@ -21,6 +22,7 @@
 #include "session/Tgirisform.h"
 #include "session/Utilities.h"
 #include "tests/server/ServerProcess.h"
+#include "platform/Signature.h"
 #include "platform/Text.h"
 
 namespace {
@@ -40,6 +42,12 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(installer);
         f.close();
+        // A key of its own made and used the way the README tells the deployment to.
+        keyFile = dir->filePath("update.key").toStdString();
+        ASSERT_EQ(ServerProcess::run({"--new-signing-key", keyFile}), 0);
+        ASSERT_EQ(ServerProcess::run({"--sign-installer", dir->filePath("KorvelSetup.exe").toStdString(),
+                                      "--signing-key", keyFile}),
+                  0);
         db = dir->filePath("korvel.db").toStdString();
         server = new ServerProcess({"--db", db, "--port", "0", "--web-port", "0", "--host", "127.0.0.1", "--demo",
                                     "--parts", "300", "--quiet", "--installer",
@@ -63,6 +71,7 @@ protected:
         s.ownPublicIp = "203.0.113.10";
         s.externalIpUrl = web + "ip";
         s.updateUrl = web + "exe/KorvelSetup.exe";
+        s.updatePublicKey = publicKey();
         s.ipLookupPauseMs = 50;
         session::setEndpointSettings(s);
         form = std::make_unique<TForm1>();
@@ -99,9 +108,16 @@ protected:
     static inline ServerProcess* server = nullptr;
     static inline std::string db;
     static inline QByteArray installer;
+    static inline std::string keyFile;
+
+    static QByteArray publicKey() {
+        const std::string key = platform::readSigningKeyFile(keyFile).publicKey;
+        return QByteArray(key.data(), qsizetype(key.size()));
+    }
 
     QTemporaryDir home;
     testing_support::ScopedFakeServices fake;
+    testing_support::SkipOpeningAdvertisement noAdvertisement;
     std::unique_ptr<TForm1> form;
     bool started = false, finished = false;
 };
@@ -199,6 +215,28 @@ TEST_F(AgainstServer, TheUpdateDownloadsTheServersInstaller) {
     EXPECT_EQ(saved.readAll(), installer);
     ASSERT_EQ(fake->started.size(), 1u);
     EXPECT_EQ(fake->started[0].arguments, QStringList{"/silent"});
+    EXPECT_EQ(fake->exits, std::vector<int>{0});
+}
+
+TEST_F(AgainstServer, AnInstallerReplacedAfterSigningIsRefused) {
+    const QString path = dir->filePath("KorvelSetup.exe");
+    QByteArray replaced = installer;
+    replaced[100] = char(replaced[100] ^ 0x20);
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(replaced);
+    session::Tdosyaindir window(nullptr, 4);
+    window.exec();
+    write(installer);
+
+    ASSERT_EQ(fake->plainErrors.size(), 1);
+    EXPECT_TRUE(fake->plainErrors[0].startsWith(u("Hata Oluştu !\r\nHata: Kurulum dosyasının imzası geçersiz")))
+        << fake->plainErrors[0].toStdString();
+    EXPECT_TRUE(fake->started.empty());
+    EXPECT_FALSE(QFile::exists(session::Tdosyaindir::targetPath()));
     EXPECT_EQ(fake->exits, std::vector<int>{0});
 }
 

@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 #include "notices/NoticeRules.h"
+#include "platform/Text.h"
 
 namespace {
 
 using notices::Hedef;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 TEST(HexCoz, DecodesPairsAndAnOddLastDigit) {
     const struct {

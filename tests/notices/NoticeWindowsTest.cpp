@@ -23,6 +23,7 @@
 #include "notices/Tmailform.h"
 #include "remote/Connection.h"
 #include "session/MainContext.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using notices_test::ekran;
 using notices_test::picture;
 using notices_test::toHex;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 20000) {

@@ -28,10 +28,11 @@
 #include "notices/Tkullanicikayit.h"
 #include "notices/Tmailform.h"
 #include "remote/ServerMethods.h"
+#include "platform/Text.h"
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 30000) {

@@ -17,6 +17,7 @@
 #include "notices/Tacilisreklam.h"
 #include "notices/Tkullanicikayit.h"
 #include "notices/Tmailform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using notices_test::ekran;
 using notices_test::picture;
 using notices_test::toHex;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 20000) {

@@ -12,7 +12,9 @@
 #include "server/Rules.h"
 #include "server/Sql.h"
 #include "server/PgStorage.h"
+#include "server/SqliteStorage.h"
 #include "server/Storage.h"
+#include "server/TrigramCounts.h"
 #include "TestStore.h"
 
 using namespace server;
@@ -122,7 +124,13 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
             EXPECT_EQ(search(c.words, c.limit), expected);
         }
     };
-    check();
+    // The same answers whichever trigrams the SQLite index is asked for: all of them while the
+    // trigram counts are being made, the rarest few once they are ready.
+    for (bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "with the trigram counts" : "while the counts are made");
+        if (auto* lite = dynamic_cast<SqliteStorage*>(db.get()); lite && counted) lite->waitForSearchStatistics();
+        check();
+    }
     if (auto* pg = dynamic_cast<PgStorage*>(db.get())) {
         // Several words go through key-order windows before the index: small windows take a
         // search through many of them, and through the index after them.
@@ -138,6 +146,41 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_TRUE(scan({"DCIFILTR"}, 500).empty());
     EXPECT_EQ(scan({"AÉBCD"}, 500), std::vector<int>{900001});
     EXPECT_EQ(scan({foldSearchText(code)}, 500).front(), 42);
+}
+
+TEST(TrigramChoice, TheRarestFewAndOneOfEveryWord) {
+    TrigramCounts counts;
+    // "ABC" in every text, "BCD" in three, "XYZ" in one, "XYQ" in none.
+    for (const char* t : {"ABCD ABCD", "ABCD", "ABCDE", "ABC", "ABC XYZ"}) counts.add(t);
+    EXPECT_EQ(counts.count("ABC"), 5u);  // once per text, however often it stands there
+    EXPECT_EQ(counts.count("BCD"), 3u);
+    EXPECT_EQ(counts.count("XYZ"), 1u);
+    EXPECT_EQ(counts.count("QQQ"), 0u);
+    EXPECT_EQ(counts.texts(), 5u);
+
+    using V = std::vector<std::string_view>;
+    struct Case {
+        const char* what;
+        std::vector<V> words;
+        std::size_t most;
+        V expected;
+    };
+    std::vector<Case> cases = {
+        {"rarest first, at most two", {{"ABC", "BCD", "XYZ"}}, 2, {"XYZ", "BCD"}},
+        {"an unseen trigram is the rarest", {{"ABC", "QQQ"}}, 1, {"QQQ"}},
+        {"duplicates once", {{"ABC", "ABC", "BCD"}}, 3, {"BCD", "ABC"}},
+        {"every word keeps one", {{"XYZ"}, {"ABC", "BCD"}}, 1, {"XYZ", "BCD"}},
+        {"a shared trigram covers both words", {{"BCD", "ABC"}, {"ABC"}}, 1, {"BCD", "ABC"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(trigramsToMatch(c.words, &counts, c.most), c.expected);
+    }
+    // Without counts every distinct trigram is asked for.
+    EXPECT_EQ(trigramsToMatch({{"ABC", "BCD"}, {"BCD", "XYZ"}}, nullptr, 1), (V{"ABC", "BCD", "XYZ"}));
+    // Trigrams are made of characters, not bytes.
+    EXPECT_EQ(trigramsOf("AÉBC"), (V{"AÉB", "ÉBC"}));
+    EXPECT_TRUE(trigramsOf("AÉ").empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakeServices.h"
+#include "SkipOpeningAdvertisement.h"
 #include "data/MemTable.h"
 #include "records/Records.h"
 #include "remote/Connection.h"
@@ -18,10 +19,11 @@
 #include "tests/remote/ScriptedDispatcher.h"
 #include "tests/server/ServerProcess.h"
 #include "wire/TestServer.h"
+#include "platform/Text.h"
 
 namespace staff_test {
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 template <class Cond>
 bool waitFor(Cond cond, int ms = 20000) {
@@ -104,6 +106,7 @@ protected:
     static inline std::string db;
 
     testing_support::ScopedFakeServices fake;
+    testing_support::SkipOpeningAdvertisement noAdvertisement;
     remote::Connection bagc;
     TSonucBilgisi sbilgi;
 };

@@ -5,12 +5,13 @@
 #include <QUrlQuery>
 
 #include "account/StaffRules.h"
+#include "platform/Text.h"
 
 namespace {
 
 using account::OdemeSayfasiAdimi;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using platform::u;
 
 TEST(SearchText, DotlessIBecomesIAndBlanksAroundGo) {
     const struct {

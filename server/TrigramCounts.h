@@ -1,0 +1,39 @@
+#pragma once
+// How many texts of the search index contain each trigram, from a sample of the parts. The
+// search asks the index for the rarest trigrams of the typed words only: a trigram found in
+// most parts adds a long list to read and removes almost nothing. The counts only guide that
+// choice; every word is still checked in full on each candidate row, so stale counts cost
+// speed, never a wrong answer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace server {
+
+// The trigrams of a folded word, by characters (a letter outside ASCII stays whole UTF-8).
+std::vector<std::string_view> trigramsOf(std::string_view word);
+
+class TrigramCounts {
+public:
+    // Counts each distinct trigram of the text once.
+    void add(std::string_view text);
+    // Texts added that contain the trigram; trigrams too long to be counted read as common.
+    std::uint32_t count(std::string_view trigram) const;
+    std::uint32_t texts() const { return texts_; }
+
+private:
+    std::unordered_map<std::uint64_t, std::uint32_t> counts_;
+    std::vector<std::uint64_t> scratch_;
+    std::uint32_t texts_ = 0;
+};
+
+// The trigrams to put into the index query for these words (each word as its trigrams): the
+// `most` rarest ones, and at least the rarest one of every word. Without counts, all of them.
+// Duplicates are dropped; the order is the rarest first.
+std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
+                                              const TrigramCounts* counts, std::size_t most = 3);
+
+}  // namespace server
