@@ -97,6 +97,7 @@ void Statement::reset() {
     sqlite3_clear_bindings(st_);
 }
 
+int Statement::columns() const { return sqlite3_column_count(st_); }
 bool Statement::isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(st_, col); }
 double Statement::real(int col) const { return sqlite3_column_double(st_, col); }

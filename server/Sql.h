@@ -67,6 +67,7 @@ public:
     void run();      // steps a statement that returns no row
     void reset();    // ready for new bindings
 
+    int columns() const;
     bool isNull(int col) const;
     std::int64_t int64(int col) const;
     int int32(int col) const { return static_cast<int>(int64(col)); }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "server/Schema.sql.h"
+#include "server/Migrations.h"
 
 namespace server {
 
@@ -288,7 +288,7 @@ void SqliteStorage::countTrigrams() {
 }
 
 void SqliteStorage::createSchema(sql::Connection& db) {
-    db.exec(kSchemaSql);
+    migrateSqlite(db);
 }
 
 SqliteStorage::Conn& SqliteStorage::conn() {

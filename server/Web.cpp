@@ -14,7 +14,7 @@
 
 #include "server/Documents.h"
 #include "server/Rules.h"
-#include "server/SqliteStorage.h"
+#include "server/Storage.h"
 
 namespace server {
 

@@ -1,5 +1,5 @@
 // korvel-server: the remote methods on TCP (default port 9090), the web side (default port 8080),
-// SQLite storage; --demo fills a new database with demo data and registers this computer.
+// SQLite or PostgreSQL storage; --demo fills a new database with demo data and registers this computer.
 
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "server/Auth.h"
 #include "server/Methods.h"
 #include "server/NetworkFront.h"
+#include "server/OpenStorage.h"
 #include "server/SqliteStorage.h"
 #include "server/Web.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 const char* kUsage =
     "Kullanım: korvel-server [seçenekler]\n"
-    "  --db PATH                 veritabanı dosyası (varsayılan: korvel.db)\n"
+    "  --db PATH                 veritabanı dosyası (varsayılan: korvel.db) ya da PostgreSQL bağlantı metni\n"
+    "                            (postgresql://kullanici@sunucu/veritabani, host=... dbname=...)\n"
     "  --port N                  uzak metot portu (varsayılan: 9090; 0: boş bir port)\n"
     "  --web-port N              web portu (varsayılan: 8080; 0: boş bir port)\n"
     "  --host ADRES              dinlenen adres (varsayılan: 0.0.0.0)\n"
@@ -167,13 +169,14 @@ int main(int argc, char** argv) {
         if (a.demo) {
             server::DemoOptions o;
             o.parts = a.parts;
-            auto r = server::generateDemoData(a.db, o);
+            auto r = server::generateDemo(a.db, o);
             if (r.created)
                 std::cerr << "demo: " << r.parts << " parça üretildi (" << r.seconds << " s)\n";
             else
                 std::cerr << "demo: mevcut veritabanı korundu (" << r.parts << " parça)\n";
         }
-        server::SqliteStorage storage(a.db);
+        auto store = server::openStorage(a.db, a.threads * 2 + 4);
+        server::Storage& storage = *store;
         // A database from before hashed passwords is converted once, here.
         if (int n = server::hashClearPasswords(storage); n > 0)
             std::cerr << "parolalar: " << n << " düz metin parola özetlendi\n";
@@ -194,7 +197,8 @@ int main(int argc, char** argv) {
             if (!a.demo) return 0;
         }
 
-        storage.prepareSearchStatistics();
+        // The SQLite store counts its trigrams in the background before the first search.
+        if (auto* lite = dynamic_cast<server::SqliteStorage*>(store.get())) lite->prepareSearchStatistics();
         server::ServerMethods methods(storage, !a.quiet);
         server::FrontOptions fo;
         fo.host = a.host;

@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-image-formats-plugins qt6-webengine-dev libgl1-mesa-dev
   zlib1g-dev libasio-dev libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libxlsxwriter-dev
   libcpp-httplib-dev libcairo2-dev libjpeg-dev libsodium-dev
+  libpq-dev postgresql postgresql-contrib
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xlsx2csv poppler-utils fonts-dejavu-core fonts-liberation2 qt6-translations-l10n

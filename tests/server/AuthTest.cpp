@@ -10,8 +10,8 @@
 #include "server/Auth.h"
 #include "server/DemoData.h"
 #include "server/Methods.h"
-#include "server/SqliteStorage.h"
-#include "tests/server/DemoDatabase.h"
+#include "server/Storage.h"
+#include "TestStore.h"
 
 using namespace server;
 using wire::Value;
@@ -33,14 +33,26 @@ const Who kUnknownUser{"unknown user", "PC-DEMO", "KIMSE", "DEMO123"};
 const Who kInactive{"inactive user", "PC-PASIF", "PASIF", "PASIF123"};
 const Who kOtherComputer{"user on a computer not theirs", "PC-STAFF", "DEMO", "DEMO123"};
 
-class Auth : public DemoDatabaseTest<Auth> {
+class Auth : public ::testing::Test {
 protected:
+    static inline teststore::DemoDb store;
+    static inline std::unique_ptr<Storage> db;
+    static inline std::unique_ptr<ServerMethods> methods;
     static inline int ownRepCustomer = 0, otherRepCustomer = 0;
 
     static void SetUpTestSuite() {
-        openDemo("auth", 300, {{"PC-DEMO", "DEMO"}, {"PC-STAFF", "PERSONEL"}, {"PC-MANAGER", "MUDUR"},
-                               {"PC-PASIF", "PASIF"}});
-        if (::testing::Test::HasFatalFailure()) return;
+        DemoOptions o;
+        o.parts = 300;
+        o.customers = 12;
+        store = teststore::demoDb("auth", o);
+        db = store.open();
+        db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
+        db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
+        db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
+        db->bindComputer("PC-PASIF", db->userByName("PASIF")->id);
+        AuthOptions auth;
+        auth.freeFailures = 1000000;  // the table's refusals must not start the back-off
+        methods = std::make_unique<ServerMethods>(*db, false, auth);
         const int rep = db->userByName("PERSONEL")->repId;
         for (const CustomerSummary& s : db->searchCustomers("", 0)) {
             const int c = s.customer.carino;
@@ -50,6 +62,11 @@ protected:
         }
         ASSERT_GT(ownRepCustomer, 0);
         ASSERT_GT(otherRepCustomer, 0);
+    }
+    static void TearDownTestSuite() {
+        methods.reset();
+        db.reset();
+        store.drop();
     }
 
     static wire::Peer peer(const Who& w) {
@@ -230,13 +247,12 @@ TEST_F(Auth, ANulByteInATextIsAClearRefusal) {
 }
 
 TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
-    char tmpl[] = "/tmp/korvel-pw-XXXXXX";
-    std::filesystem::path d = mkdtemp(tmpl);
     DemoOptions o;
     o.parts = 50;
     o.customers = 4;
-    ASSERT_TRUE(generateDemoData((d / "t.db").string(), o).created);
-    SqliteStorage db((d / "t.db").string());
+    teststore::DemoDb d = teststore::demoDb("pw", o);
+    auto opened = d.open();
+    Storage& db = *opened;
     const int demo = db.userByName("DEMO")->id;
     db.setUserPassword(demo, "DEMO123");  // as an old database stored it
     EXPECT_EQ(hashClearPasswords(db), 1);
@@ -246,17 +262,17 @@ TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
     EXPECT_TRUE(verifyPassword(stored, "DEMO123"));
     EXPECT_FALSE(verifyPassword(stored, "DEMO124"));
     EXPECT_FALSE(verifyPassword("DEMO123", "DEMO123"));  // clear text is never taken as a hash
-    std::filesystem::remove_all(d);
+    opened.reset();
+    d.drop();
 }
 
 TEST(Passwords, FailuresBackOffPerComputerAndPerAddress) {
-    char tmpl[] = "/tmp/korvel-backoff-XXXXXX";
-    std::filesystem::path d = mkdtemp(tmpl);
     DemoOptions o;
     o.parts = 50;
     o.customers = 4;
-    ASSERT_TRUE(generateDemoData((d / "t.db").string(), o).created);
-    SqliteStorage db((d / "t.db").string());
+    teststore::DemoDb d = teststore::demoDb("backoff", o);
+    auto opened = d.open();
+    Storage& db = *opened;
     db.bindComputer("PC-A", db.userByName("DEMO")->id);
     db.bindComputer("PC-B", db.userByName("KAMPANYASIZ")->id);
     db.bindComputer("PC-C", db.userByName("PERSONEL")->id);
@@ -288,7 +304,8 @@ TEST(Passwords, FailuresBackOffPerComputerAndPerAddress) {
     EXPECT_EQ(auth.verify(other, "10.0.0.9"), db.userByName("KAMPANYASIZ")->id);
     now += std::chrono::seconds(1);
     EXPECT_EQ(auth.verify(third, "10.0.0.9"), db.userByName("PERSONEL")->id);
-    std::filesystem::remove_all(d);
+    opened.reset();
+    d.drop();
 }
 
 }  // namespace

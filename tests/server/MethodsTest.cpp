@@ -15,20 +15,43 @@
 #include "server/Methods.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
-#include "server/SqliteStorage.h"
+#include "server/Storage.h"
+#include "TestStore.h"
 #include "records/Records.h"
-#include "tests/server/DemoDatabase.h"
 
 using namespace server;
 using wire::Value;
 
 namespace {
 
-class Methods : public DemoDatabaseTest<Methods> {
+class Methods : public ::testing::Test {
 protected:
+    static inline std::filesystem::path dir;
+    static inline teststore::DemoDb store;
+    static inline std::unique_ptr<Storage> db;
+    static inline std::unique_ptr<ServerMethods> methods;
+
     static void SetUpTestSuite() {
-        openDemo("methods", 600, {{"PC-DEMO", "DEMO"}, {"PC-STAFF", "PERSONEL"}, {"PC-MANAGER", "MUDUR"},
-                                  {"PC-NOCAMP", "KAMPANYASIZ"}});
+        DemoOptions o;
+        o.parts = 600;
+        o.customers = 12;
+        store = teststore::demoDb("methods", o);
+        char tmpl[] = "/tmp/korvel-methods-XXXXXX";  // for the files the tests write
+        dir = mkdtemp(tmpl);
+        db = store.open();
+        db->bindComputer("PC-DEMO", db->userByName("DEMO")->id);
+        db->bindComputer("PC-STAFF", db->userByName("PERSONEL")->id);
+        db->bindComputer("PC-MANAGER", db->userByName("MUDUR")->id);
+        db->bindComputer("PC-NOCAMP", db->userByName("KAMPANYASIZ")->id);
+        AuthOptions auth;
+        auth.freeFailures = 1000000;  // forged sessions below must not start the back-off
+        methods = std::make_unique<ServerMethods>(*db, false, auth);
+    }
+    static void TearDownTestSuite() {
+        methods.reset();
+        db.reset();
+        store.drop();
+        std::filesystem::remove_all(dir);
     }
 
     // A connection's peer whose handshake carried these credentials, verified as the front does.
@@ -188,13 +211,7 @@ TEST_F(Methods, SearchMatchesSubstringsOfNamesCodesAndOemNumbersFoldedLikeTheSea
     EXPECT_TRUE(found(s.code));
     // The exact code leads, also when the code occurs inside other parts' texts.
     EXPECT_EQ(cell(ok("StokAraGetirTarvo", {t(s.code), session}).asTable(), 0, "STOK_STOKNO"), 42);
-    std::string ean;
-    {
-        server::sql::Connection c((dir / "t.db").string());
-        auto q = c.prepare("SELECT barcode FROM barcode WHERE stokno = 42");
-        ASSERT_TRUE(q.step());
-        ean = q.text(0);
-    }
+    std::string ean = teststore::Sql(store.db).first("SELECT barcode FROM barcode WHERE stokno = 42");
     EXPECT_EQ(cell(ok("StokAraGetirTarvo", {t(ean), session}).asTable(), 0, "STOK_STOKNO"), 42);
     EXPECT_TRUE(found(lowerCode.substr(2)));  // inner substring, lower case
     EXPECT_TRUE(found(s.oem[0]));

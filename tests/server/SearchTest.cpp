@@ -11,8 +11,11 @@
 #include "server/DemoData.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
+#include "server/PgStorage.h"
 #include "server/SqliteStorage.h"
+#include "server/Storage.h"
 #include "server/TrigramCounts.h"
+#include "TestStore.h"
 
 using namespace server;
 
@@ -20,39 +23,37 @@ namespace {
 
 class Search : public ::testing::Test {
 protected:
-    static inline std::filesystem::path dir;
-    static inline std::unique_ptr<sql::Connection> raw;
-    static inline std::unique_ptr<SqliteStorage> db;
+    static inline teststore::DemoDb store;
+    static inline std::unique_ptr<teststore::Sql> raw;
+    static inline std::unique_ptr<Storage> db;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/korvel-search-XXXXXX";
-        dir = mkdtemp(tmpl);
         DemoOptions o;
         o.parts = 3000;
         o.customers = 4;
-        ASSERT_TRUE(generateDemoData(path(), o).created);
-        raw = std::make_unique<sql::Connection>(path());
+        store = teststore::demoDb("search", o);
+        raw = std::make_unique<teststore::Sql>(store.db);
         // A part whose text keeps a letter outside the folded alphabet.
         raw->exec("INSERT INTO stock(stokno, code, name, search_text) "
                   "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
-        raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
-        db = std::make_unique<SqliteStorage>(path());
+        if (!teststore::postgres())  // the SQLite store's index is kept by hand
+            raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
+        db = store.open();
     }
     static void TearDownTestSuite() {
         db.reset();
         raw.reset();
-        std::filesystem::remove_all(dir);
+        store.drop();
     }
-    static std::string path() { return (dir / "s.db").string(); }
 
     // The answer worked out without the index.
     static std::vector<int> scan(const std::vector<std::string>& words, int limit) {
         std::vector<int> out;
         if (words.size() == 1) {
-            auto q = raw->prepare("SELECT stokno FROM stock WHERE code = ?1 UNION "
-                                  "SELECT stokno FROM barcode WHERE barcode = ?1 ORDER BY 1");
-            q.bind(1, words[0]);
-            while (q.step() && static_cast<int>(out.size()) < limit) out.push_back(q.int32(0));
+            for (auto& row : raw->rows("SELECT stokno FROM stock WHERE code = ?1 UNION "
+                                       "SELECT stokno FROM barcode WHERE barcode = ?1 ORDER BY 1",
+                                       {words[0]}))
+                if (static_cast<int>(out.size()) < limit) out.push_back(std::stoi(row[0]));
         }
         std::size_t exact = out.size();
         bool indexable = false;
@@ -62,10 +63,10 @@ protected:
             indexable = indexable || chars >= 3;
         }
         if (!indexable) return out;
-        auto q = raw->prepare("SELECT stokno, search_text FROM stock ORDER BY stokno");
-        while (static_cast<int>(out.size()) < limit && q.step()) {
-            int stokno = q.int32(0);
-            std::string text = q.text(1);
+        for (auto& row : raw->rows("SELECT stokno, search_text FROM stock ORDER BY stokno")) {
+            if (static_cast<int>(out.size()) >= limit) break;
+            int stokno = std::stoi(row[0]);
+            const std::string& text = row[1];
             bool all = true;
             for (auto& w : words) all = all && text.find(w) != std::string::npos;
             if (!all || std::find(out.begin(), out.begin() + static_cast<long>(exact), stokno) != out.begin() + static_cast<long>(exact))
@@ -79,11 +80,7 @@ protected:
         for (auto& s : db->searchStockRows(words, limit)) out.push_back(s.stokno);
         return out;
     }
-    static std::string firstOf(const char* sqlText) {
-        auto q = raw->prepare(sqlText);
-        EXPECT_TRUE(q.step()) << sqlText;
-        return q.text(0);
-    }
+    static std::string firstOf(const char* sqlText) { return raw->first(sqlText); }
 };
 
 TEST_F(Search, AnswerEqualsAScanOfTheTable) {
@@ -116,17 +113,33 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"no match of common trigrams", {"DCIFILTR"}, 500},
         {"no match, short", {"DCIFIL"}, 500},
         {"no match, spliced words", {"FILFRETRE"}, 500},
+        {"three words", {"FREN", "BALATA", "ON"}, 500},
+        {"two common words seldom together", {"FREN", "FILTRE"}, 500},
+        {"common word and a rare one", {"BALATA", foldSearchText(code).substr(0, 4)}, 500},
     };
-    // The same answers whichever trigrams the index is asked for: all of them while the trigram
-    // counts are being made, the rarest few once they are ready.
-    for (bool counted : {false, true}) {
-        SCOPED_TRACE(counted ? "with the trigram counts" : "while the counts are made");
-        if (counted) db->waitForSearchStatistics();
+    auto check = [&] {
         for (auto& c : cases) {
             SCOPED_TRACE(c.what);
             std::vector<int> expected = scan(c.words, c.limit);
             EXPECT_EQ(search(c.words, c.limit), expected);
         }
+    };
+    // The same answers whichever trigrams the SQLite index is asked for: all of them while the
+    // trigram counts are being made, the rarest few once they are ready.
+    for (bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "with the trigram counts" : "while the counts are made");
+        if (auto* lite = dynamic_cast<SqliteStorage*>(db.get()); lite && counted) lite->waitForSearchStatistics();
+        check();
+    }
+    if (auto* pg = dynamic_cast<PgStorage*>(db.get())) {
+        // Several words go through key-order windows before the index: small windows take a
+        // search through many of them, and through the index after them.
+        for (int window : {1, 7, 60}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            pg->setSearchWindow(window);
+            check();
+        }
+        pg->setSearchWindow(4000);
     }
     // The fixture really holds the cases it is meant to.
     EXPECT_EQ(scan({"1.6"}, 500).size(), 500u);

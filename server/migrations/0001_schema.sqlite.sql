@@ -1,10 +1,6 @@
-#pragma once
-// The database schema (SQLite dialect). Money is REAL in Turkish lira, dates are REAL day
-// counts since 1899-12-30 (the client's date form), flags are 0/1 integers.
-
-namespace server {
-
-inline constexpr const char* kSchemaSql = R"SQL(
+-- The first schema (SQLite dialect). Money is REAL in Turkish lira, dates are REAL day counts since
+-- 1899-12-30 (the client's date form), flags are 0/1 integers. IF NOT EXISTS: databases made before
+-- the migration table existed already hold these tables.
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sales_rep(
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '');
@@ -118,6 +114,3 @@ CREATE TABLE IF NOT EXISTS banner(slot INTEGER PRIMARY KEY, mime TEXT NOT NULL, 
 CREATE TABLE IF NOT EXISTS outbox(
   id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, computer_id TEXT NOT NULL DEFAULT '',
   subject TEXT NOT NULL DEFAULT '', body TEXT NOT NULL DEFAULT '', created REAL NOT NULL);
-)SQL";
-
-}  // namespace server

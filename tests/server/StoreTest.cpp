@@ -1,0 +1,184 @@
+// The storage itself on the test's store: the schema comes from the numbered migrations (also
+// when two servers start together), values come back exactly as written, and the web side's
+// writes from two servers at once get distinct numbers with all their parts.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "TestStore.h"
+#include "server/Migrations.h"
+#include "server/Pq.h"
+
+using namespace server;
+
+namespace {
+
+std::string dialect() { return teststore::postgres() ? "postgresql" : "sqlite"; }
+
+TEST(Store, TwoServersStartingOnAnEmptyDatabaseApplyEachMigrationOnce) {
+    teststore::DemoDb d = teststore::emptyDb("migrate");
+    std::vector<std::string> errors(2);
+    {
+        std::vector<std::thread> starts;
+        for (int k = 0; k < 2; ++k)
+            starts.emplace_back([&, k] {
+                try {
+                    d.open();
+                } catch (const std::exception& e) {
+                    errors[static_cast<std::size_t>(k)] = e.what();
+                }
+            });
+        for (auto& t : starts) t.join();
+    }
+    EXPECT_EQ(errors[0], "");
+    EXPECT_EQ(errors[1], "");
+    d.open();  // a later start finds nothing to do
+    teststore::Sql raw(d.db);
+    auto applied = raw.rows("SELECT version, name FROM schema_migration ORDER BY version");
+    auto expected = migrationsFor(dialect());
+    ASSERT_EQ(applied.size(), expected.size());
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(applied[i][0], std::to_string(expected[i].version));
+        EXPECT_EQ(applied[i][1], expected[i].name);
+    }
+    // The migrated schema is the one the storage works with.
+    EXPECT_EQ(raw.first("SELECT COUNT(*) FROM stock"), "0");
+    if (teststore::postgres())
+        EXPECT_EQ(raw.first("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'stock_search_trgm'"), "1");
+    d.drop();
+}
+
+TEST(Store, MigrationsOfEachDialectAreNumberedWithoutGaps) {
+    for (const char* which : {"sqlite", "postgresql"}) {
+        auto m = migrationsFor(which);
+        ASSERT_FALSE(m.empty()) << which;
+        EXPECT_EQ(m.front().version, 1) << which;
+        for (std::size_t i = 1; i < m.size(); ++i) EXPECT_GT(m[i].version, m[i - 1].version) << which;
+        for (auto& x : m) {
+            std::string suffix = std::string(".") + which + ".sql";
+            bool own = x.name.size() > suffix.size() && x.name.compare(x.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+            bool shared = x.name.find(".sqlite.") == std::string::npos && x.name.find(".postgresql.") == std::string::npos;
+            EXPECT_TRUE(own || shared) << which << " got " << x.name;
+        }
+    }
+}
+
+TEST(Store, TextsAndNumbersComeBackExactly) {
+    server::DemoOptions o;
+    o.parts = 30;
+    o.customers = 3;
+    teststore::DemoDb d = teststore::demoDb("values", o);
+    auto db = d.open();
+    CartLine l;
+    l.carino = 1;
+    l.stokno = 5;
+    l.code = "KOD-1";
+    l.name = "Şaft 'çift' \"tırnak\" \\ %_ ?1 $1";
+    l.qty = 1.0 / 3.0;
+    l.price = 0.1 + 0.2;
+    l.vat = 20;
+    l.discounts = {12.5, 1e-9, 0, 99.99};
+    l.addedAt = 46000.123456789;
+    l.note = "satır 1\nsatır 2\tsekme\r";
+    int sirano = db->addCartLine(l);
+    auto back = db->cartLine(sirano);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, l.name);
+    EXPECT_EQ(back->note, l.note);
+    EXPECT_EQ(back->qty, l.qty);
+    EXPECT_EQ(back->price, l.price);
+    EXPECT_EQ(back->discounts, l.discounts);
+    EXPECT_EQ(back->addedAt, l.addedAt);
+    EXPECT_EQ(back->addedBy, 0);  // no user: stored as NULL, read as 0
+    // Pictures are bytes, zeros and all.
+    auto pic = db->picture(1);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->bytes.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(db->banner(3)->bytes.substr(0, 2), "BM");
+    db.reset();
+    d.drop();
+}
+
+TEST(Store, CardPaymentsAndMessagesFromTwoServersAtOnceGetDistinctNumbersAndAllTheirParts) {
+    server::DemoOptions o;
+    o.parts = 30;
+    o.customers = 4;
+    teststore::DemoDb d = teststore::demoDb("web", o);
+    auto a = d.open(), b = d.open();  // two servers' stores
+    const int paymentsBefore = std::stoi(teststore::Sql(d.db).first("SELECT COUNT(*) FROM card_payment"));
+    std::mutex m;
+    std::vector<int> siranos, messages;
+    std::vector<std::string> errors;
+    auto worker = [&](Storage* s, int k) {
+        for (int i = 0; i < 15; ++i) {
+            try {
+                CardPayment p;
+                p.carino = 1 + (k + i) % 4;
+                p.date = 46000 + i;
+                p.amount = 100 + k * 100 + i;  // identifies the payment
+                p.holder = "KART SAHİBİ";
+                p.cardMasked = "4111********1111";
+                p.authCode = "A" + std::to_string(k);
+                p.bank = "Banka";
+                int sirano = s->recordCardPayment(p);
+                int msg = s->storeMessage({"access-request", "PC-" + std::to_string(k), "konu", "gövde"});
+                std::lock_guard lock(m);
+                siranos.push_back(sirano);
+                messages.push_back(msg);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(m);
+                errors.push_back(e.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k) threads.emplace_back(worker, k % 2 ? a.get() : b.get(), k);
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(std::set<int>(siranos.begin(), siranos.end()).size(), 120u);
+    EXPECT_EQ(std::set<int>(messages.begin(), messages.end()).size(), 120u);
+    for (int sirano : siranos) {
+        auto p = a->cardPayment(sirano);
+        ASSERT_TRUE(p) << sirano;
+        auto entries = a->collection(p->collectionIdno);
+        ASSERT_EQ(entries.size(), 1u) << sirano;
+        EXPECT_EQ(entries[0].cardSirano, sirano);
+        EXPECT_EQ(entries[0].amount, p->amount);
+        EXPECT_EQ(entries[0].carino, p->carino);
+        bool credited = false;
+        for (auto& mv : a->movements(p->carino)) credited = credited || (mv.idno == p->collectionIdno && mv.credit == p->amount);
+        EXPECT_TRUE(credited) << sirano;
+    }
+    EXPECT_EQ(std::stoi(teststore::Sql(d.db).first("SELECT COUNT(*) FROM card_payment")), paymentsBefore + 120);
+    // A payment for a customer that does not exist leaves nothing behind.
+    CardPayment bad;
+    bad.carino = 999999;
+    bad.amount = 1;
+    EXPECT_THROW(a->recordCardPayment(bad), std::invalid_argument);
+    EXPECT_EQ(std::stoi(teststore::Sql(d.db).first("SELECT COUNT(*) FROM card_payment")), paymentsBefore + 120);
+    a.reset();
+    b.reset();
+    d.drop();
+}
+
+TEST(PgText, PositionalParametersBecomeDollarsOutsideQuotes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"SELECT ?1, ?12", "SELECT $1, $12"},
+        {"SELECT '?1', ?2", "SELECT '?1', $2"},
+        {"SELECT 'it''s ?1', \"a?1\" FROM t WHERE x = ?3", "SELECT 'it''s ?1', \"a?1\" FROM t WHERE x = $3"},
+        {"SELECT ? FROM t", "SELECT ? FROM t"},
+    };
+    for (auto& c : cases) EXPECT_EQ(pg::dollarParameters(c.in), c.out) << c.in;
+    for (const char* s : {"postgresql://u@h/db", "postgres://h/db", "host=/tmp dbname=x", "dbname=korvel"})
+        EXPECT_TRUE(pg::isConnectionString(s)) << s;
+    for (const char* s : {"korvel.db", "/var/lib/korvel/korvel.db", "postgresql.db", "hostname.db"})
+        EXPECT_FALSE(pg::isConnectionString(s)) << s;
+}
+
+}  // namespace
