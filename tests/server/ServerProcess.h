@@ -37,7 +37,9 @@ public:
 
     explicit ServerProcess(const std::vector<std::string>& args, int startSeconds = 180) {
         int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        // Close-on-exec: a server started at the same moment from another thread must not keep
+        // this pipe open, or this reader never sees the end of it.
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], 2);
