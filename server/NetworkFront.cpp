@@ -1,5 +1,7 @@
 #include "server/NetworkFront.h"
 
+#include "server/CallScope.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -198,7 +200,13 @@ void NetworkFront::Impl::process(Worker& w, Connection* c, const char* data, std
         (void)!::send(c->fd, bye.data(), bye.size(), MSG_NOSIGNAL);
         return close(w, c);
     }
-    std::string reply = c->session.feed(std::string_view(data, n));
+    std::string reply;
+    {
+        // The handshake and the call of a fresh connection arrive together: their reads share
+        // one snapshot of the store, let go of before the answer is written.
+        CallScope call;
+        reply = c->session.feed(std::string_view(data, n));
+    }
     // Deadlines are fixed when a phase starts; bytes arriving in between never move them.
     bool midFrame = c->headerGot > 0 || c->remaining > 0;
     if (!c->session.handshakeDone())

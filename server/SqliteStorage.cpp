@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <sqlite3.h>
+
+#include "server/CallScope.h"
 #include "server/Migrations.h"
 #include "server/StoreRows.h"
 
@@ -29,13 +32,49 @@ std::atomic<std::uint64_t> nextStorageId{1};
 
 using namespace rows;  // the column lists and record readers both stores share
 
-struct SqliteStorage::Conn {
-    explicit Conn(const std::string& path) : db(path) {
+// Inside a CallScope the connection's reads share one read transaction, begun by the first
+// statement of the call and ended with the scope: the handshake's user lookup and the method's
+// reads take the WAL read lock once, not once per statement. A write ends that snapshot first
+// and runs in its own BEGIN IMMEDIATE transaction; reads after it start a fresh one, so a call
+// always sees what it wrote and what was committed before it started reading.
+struct SqliteStorage::Conn final : CallScope::Participant {
+    explicit Conn(const std::string& path)
+        : db(path), begin(db.prepare("BEGIN")), commit(db.prepare("COMMIT")), rollback(db.prepare("ROLLBACK")) {
         // Reads map the file instead of copying each page through a read() call; a larger page
         // cache keeps the search index's hot pages per connection.
         db.exec("PRAGMA mmap_size=4294967296; PRAGMA cache_size=-65536;");
     }
+    // Before a statement: joins the current call's read transaction, starting it when needed.
+    void reading() {
+        if (inCall || !CallScope::active() || !sqlite3_get_autocommit(db.handle())) return;
+        begin.run();  // deferred: the snapshot is taken by the first read
+        inCall = true;
+        CallScope::join(this);
+    }
+    // Before a write transaction.
+    sql::Connection& writing() {
+        if (inCall) {
+            CallScope::leave(this);
+            endOfCall();
+        }
+        return db;
+    }
+    void endOfCall() noexcept override {
+        if (!inCall) return;
+        inCall = false;
+        try {
+            commit.run();  // nothing was written: this only lets go of the snapshot
+        } catch (...) {
+            try {
+                rollback.run();
+            } catch (...) {
+            }
+        }
+    }
+
     sql::Connection db;
+    sql::Statement begin, commit, rollback;
+    bool inCall = false;
     std::unordered_map<std::string, sql::Statement> cache;
 };
 
@@ -112,6 +151,7 @@ SqliteStorage::Conn& SqliteStorage::conn() {
 
 SqliteStorage::Use SqliteStorage::st(std::string_view sqlText) {
     auto& c = conn();
+    c.reading();
     auto key = std::string(sqlText);
     auto it = c.cache.find(key);
     if (it == c.cache.end()) it = c.cache.emplace(key, c.db.prepare(sqlText)).first;
@@ -145,7 +185,7 @@ std::optional<User> SqliteStorage::userByName(const std::string& name) {
 
 void SqliteStorage::bindComputer(const std::string& computerId, int userId) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("INSERT INTO computer(computer_id, user_id) VALUES(?1, ?2) "
                  "ON CONFLICT(computer_id) DO UPDATE SET user_id = excluded.user_id");
     q.bindAll(computerId, userId);
@@ -168,7 +208,7 @@ std::vector<User> SqliteStorage::users() {
 
 void SqliteStorage::setUserPassword(int userId, const std::string& stored) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE app_user SET password = ?2 WHERE id = ?1");
     q.bindAll(userId, stored);
     q.run();
@@ -418,7 +458,7 @@ std::optional<CartLine> SqliteStorage::cartLine(int sirano) {
 
 int SqliteStorage::addCartLine(const CartLine& l) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("INSERT INTO cart_line(carino, stokno, code, name, qty, price, vat, d1, d2, d3, d4, campaign, "
                  "selected, added_by, added_at, note) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)");
     q.bindAll(l.carino, l.stokno, l.code, l.name, l.qty, l.price, l.vat, l.discounts[0], l.discounts[1],
@@ -436,7 +476,7 @@ int SqliteStorage::addCartLine(const CartLine& l) {
 
 bool SqliteStorage::updateCartLine(const CartLine& l) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE cart_line SET qty = ?1, price = ?2, vat = ?3, d1 = ?4, d2 = ?5, d3 = ?6, d4 = ?7 "
                  "WHERE sirano = ?8 AND carino = ?9");
     q.bindAll(l.qty, l.price, l.vat, l.discounts[0], l.discounts[1], l.discounts[2], l.discounts[3], l.sirano,
@@ -449,7 +489,7 @@ bool SqliteStorage::updateCartLine(const CartLine& l) {
 
 bool SqliteStorage::setCartSelection(int sirano, int selected) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE cart_line SET selected = ?1 WHERE sirano = ?2");
     q.bindAll(selected, sirano);
     q.run();
@@ -460,7 +500,7 @@ bool SqliteStorage::setCartSelection(int sirano, int selected) {
 
 bool SqliteStorage::deleteCartLine(int sirano, int carino) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("DELETE FROM cart_line WHERE sirano = ?1 AND carino = ?2");
     q.bindAll(sirano, carino);
     q.run();
@@ -471,7 +511,7 @@ bool SqliteStorage::deleteCartLine(int sirano, int carino) {
 
 int SqliteStorage::clearCart(int carino) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("DELETE FROM cart_line WHERE carino = ?1");
     q.bind(1, carino);
     q.run();
@@ -482,7 +522,7 @@ int SqliteStorage::clearCart(int carino) {
 
 std::optional<int> SqliteStorage::saveOrder(const Order& h) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     std::vector<CartLine> lines;
     {
         auto&& q = st(std::string(kCartSelect) + "WHERE c.carino = ?1 AND c.selected = 1 ORDER BY c.sirano");
@@ -577,7 +617,7 @@ std::optional<OrderLine> SqliteStorage::orderLine(int id) {
 
 bool SqliteStorage::closeBalance(int lineId) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE order_line SET closed = 1 WHERE id = ?1 AND closed = 0");
     q.bind(1, lineId);
     q.run();
@@ -588,7 +628,7 @@ bool SqliteStorage::closeBalance(int lineId) {
 
 bool SqliteStorage::setBalance(int lineId, double outstanding) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE order_line SET qty = delivered + ?1 WHERE id = ?2 AND closed = 0");
     q.bindAll(outstanding, lineId);
     q.run();
@@ -599,7 +639,7 @@ bool SqliteStorage::setBalance(int lineId, double outstanding) {
 
 bool SqliteStorage::setLinePrice(int lineId, double price, double discount1) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("UPDATE order_line SET price = ?1, d1 = ?2 WHERE id = ?3 AND closed = 0");
     q.bindAll(price, discount1, lineId);
     q.run();
@@ -761,7 +801,7 @@ std::optional<CardPayment> SqliteStorage::cardPayment(int sirano) {
 
 int SqliteStorage::recordCardPayment(const CardPayment& p) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     int movementId = 0, sirano = 0;
     {
         auto&& q = st("SELECT COALESCE(MAX(idno),0) + 1 FROM movement");
@@ -831,7 +871,7 @@ std::string SqliteStorage::setting(const std::string& key) {
 
 int SqliteStorage::storeMessage(const OutboxMessage& m) {
     auto& c = conn();
-    sql::Transaction t(c.db);
+    sql::Transaction t(c.writing());
     auto&& q = st("INSERT INTO outbox(kind, computer_id, subject, body, created) VALUES(?1,?2,?3,?4,?5)");
     q.bindAll(m.kind, m.computerId, m.subject, m.body, nowAsDays());
     q.run();

@@ -43,6 +43,7 @@
 #include "server/DemoData.h"
 #include "server/Methods.h"
 #include "server/Auth.h"
+#include "server/CallScope.h"
 #include "server/SqliteStorage.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
@@ -140,7 +141,11 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
     auto run = [&](const wire::Call& call, std::size_t& rows, double& cpuMs) {
         double c0 = threadCpuMs();
         auto t0 = Clock::now();
-        wire::Answer a = m.dispatch(call, peer);
+        wire::Answer a;
+        {
+            server::CallScope scope;  // as the network front runs each request
+            a = m.dispatch(call, peer);
+        }
         std::string frame = wire::encodeAnswerFrame(a);
         double took = us(Clock::now() - t0);
         cpuMs = threadCpuMs() - c0;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "records/Records.h"
 #include "server/Auth.h"
+#include "server/CallScope.h"
 #include "server/DemoData.h"
 #include "server/Methods.h"
 #include "server/Storage.h"
@@ -305,6 +308,82 @@ TEST(Passwords, FailuresBackOffPerComputerAndPerAddress) {
     now += std::chrono::seconds(1);
     EXPECT_EQ(auth.verify(third, "10.0.0.9"), db.userByName("PERSONEL")->id);
     opened.reset();
+    d.drop();
+}
+
+// The network front runs each request (handshake and call) in one CallScope, where a store may
+// keep one read snapshot. Two servers on one database: what the other one commits between two
+// requests is seen by the next request of this one, and a request can write after it has read,
+// also when the other server wrote in between.
+TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
+    DemoOptions o;
+    o.parts = 60;
+    o.customers = 3;
+    teststore::DemoDb d = teststore::demoDb("scope", o);
+    auto mine = d.open(), other = d.open();
+    const int demo = other->userByName("DEMO")->id, staff = other->userByName("PERSONEL")->id;
+    other->bindComputer("PC-DEMO", demo);
+    AuthOptions opt;
+    opt.log = false;
+    opt.freeFailures = 1000;
+    auto methods = std::make_unique<ServerMethods>(*mine, false, opt);
+    teststore::Sql sqlOfOther(d.db);
+
+    auto request = [&](const char* password) {
+        CallScope scope;
+        wire::Peer p;
+        p.address = "192.0.2.4";
+        p.credentials = {"PC-DEMO", "DEMO", password};
+        methods->authenticate(p);
+        return methods->dispatch(wire::Call{"TServerMethods1.SepetVer2", {Value::int32(1)}}, p);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;  // made by the other server between two requests
+        const char* password;
+        bool allowed;
+    };
+    const std::vector<Step> steps = {
+        {"as set up", [] {}, "DEMO123", true},
+        {"password changed", [&] { other->setUserPassword(demo, hashPassword("YENI456")); }, "DEMO123", false},
+        {"the new password", [] {}, "YENI456", true},
+        {"computer bound to another user", [&] { other->bindComputer("PC-DEMO", staff); }, "YENI456", false},
+        {"bound back", [&] { other->bindComputer("PC-DEMO", demo); }, "YENI456", true},
+        {"user made inactive", [&] { sqlOfOther.exec("UPDATE app_user SET active = 0 WHERE name = 'DEMO'"); },
+         "YENI456", false},
+        {"active again", [&] { sqlOfOther.exec("UPDATE app_user SET active = 1 WHERE name = 'DEMO'"); }, "YENI456",
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        wire::Answer a = request(step.password);
+        EXPECT_EQ(a.ok, step.allowed) << a.error;
+    }
+
+    // Read, the other server writes, then write and read again within one request.
+    CartLine l;
+    l.carino = 1;
+    l.stokno = 7;
+    l.code = "K7";
+    l.name = "Parça";
+    l.qty = 1;
+    l.price = 10;
+    l.vat = 20;
+    {
+        CallScope scope;
+        const std::size_t before = mine->cart(1).size();
+        other->addCartLine(l);
+        const int sirano = mine->addCartLine(l);
+        auto lines = mine->cart(1);
+        EXPECT_EQ(lines.size(), before + 2);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const CartLine& c) { return c.sirano == sirano; }));
+        EXPECT_TRUE(mine->setCartSelection(sirano, 0));
+        EXPECT_EQ(mine->cartLine(sirano)->selected, 0);
+    }
+    methods.reset();
+    mine.reset();
+    other.reset();
     d.drop();
 }
 
