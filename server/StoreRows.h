@@ -14,9 +14,7 @@ inline constexpr const char* kStockSelect =
     "s.oem3, s.oem4, s.oem_no, s.special_code, s.dept_code, s.product_code, COALESCE(b.name,''), "
     "COALESCE(m.name,''), COALESCE(g.name,''), s.unit, s.vat, s.list_price, s.campaign_price, s.state, "
     "s.warehouse2, s.on_hand, s.supplier_orders, s.is_new, s.is_campaign, "
-    "CAST(EXISTS(SELECT 1 FROM picture p WHERE p.stokno = s.stokno) AS INTEGER), "
-    "(SELECT COALESCE(SUM(ol.qty - ol.delivered), 0) FROM order_line ol "
-    " WHERE ol.stokno = s.stokno AND ol.closed = 0 AND ol.qty > ol.delivered) "
+    "s.has_picture, s.open_order_qty "
     "FROM stock s LEFT JOIN brand b ON b.id = s.brand_id LEFT JOIN vehicle_model m ON m.id = s.model_id "
     "LEFT JOIN stock_group g ON g.id = s.group_id ";
 

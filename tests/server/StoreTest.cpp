@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -161,6 +162,109 @@ TEST(Store, CardPaymentsAndMessagesFromTwoServersAtOnceGetDistinctNumbersAndAllT
     EXPECT_EQ(std::stoi(teststore::Sql(d.db).first("SELECT COUNT(*) FROM card_payment")), paymentsBefore + 120);
     a.reset();
     b.reset();
+    d.drop();
+}
+
+// Whether a part has a picture and how much of it is still outstanding on open order lines are
+// kept on the stock row; after every kind of write to pictures and order lines they must equal
+// what the lines themselves give, and the stock answers must show them.
+TEST(Store, StockAnswersShowPicturesAndOpenOrderQuantitiesAsTheLinesStand) {
+    server::DemoOptions o;
+    o.parts = 40;
+    o.customers = 3;
+    teststore::DemoDb d = teststore::demoDb("stockcols", o);
+    auto db = d.open(), other = d.open();
+    teststore::Sql sqlDb(d.db);
+    auto disagreeing = [&] {
+        return sqlDb.first(
+            "SELECT COUNT(*) FROM stock s WHERE s.has_picture <> "
+            "CASE WHEN EXISTS(SELECT 1 FROM picture p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END "
+            "OR s.open_order_qty <> (SELECT COALESCE(SUM(ol.qty - ol.delivered), 0) FROM order_line ol "
+            "WHERE ol.stokno = s.stokno AND ol.closed = 0 AND ol.qty > ol.delivered)");
+    };
+    ASSERT_EQ(disagreeing(), "0");  // the demo data as generated
+
+    const int part = 11, second = 12;
+    sqlDb.exec("DELETE FROM picture WHERE stokno IN (11, 12)");
+    const double before = db->stock(part)->customerOrders, beforeSecond = db->stock(second)->customerOrders;
+    auto addLine = [&](int stokno, double qty) {
+        CartLine l;
+        l.carino = 1;
+        l.stokno = stokno;
+        l.code = "K" + std::to_string(stokno);
+        l.name = "Parça";
+        l.qty = qty;
+        l.price = 10;
+        l.vat = 20;
+        db->addCartLine(l);
+    };
+    for (int sirano : [&] {
+             std::vector<int> v;
+             for (const CartLine& l : db->cart(1)) v.push_back(l.sirano);
+             return v;
+         }())
+        db->deleteCartLine(sirano, 1);
+    addLine(part, 3);
+    addLine(part, 2.5);
+    addLine(second, 0.1);
+    Order header;
+    header.carino = 1;
+    header.date = 46100;
+    const int idno = db->saveOrder(header).value();
+    auto lines = db->orderLines(idno);
+    ASSERT_EQ(lines.size(), 3u);
+    auto lineOf = [&](int stokno, double qty) {
+        for (const OrderLine& l : lines)
+            if (l.stokno == stokno && l.qty == qty) return l.id;
+        ADD_FAILURE() << "no line " << stokno << " x " << qty;
+        return 0;
+    };
+    const int three = lineOf(part, 3), half = lineOf(part, 2.5), tenth = lineOf(second, 0.1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        double partOpen, secondOpen;  // offsets from the quantities before the order
+        bool partPicture;
+    };
+    const std::vector<Step> steps = {
+        {"order saved", [] {}, 5.5, 0.1, false},
+        {"outstanding set", [&] { EXPECT_TRUE(db->setBalance(three, 1.25)); }, 3.75, 0.1, false},
+        {"line closed", [&] { EXPECT_TRUE(db->closeBalance(half)); }, 1.25, 0.1, false},
+        {"delivered in full, by another server",
+         [&] { sqlDb.exec("UPDATE order_line SET delivered = qty WHERE id = " + std::to_string(three)); }, 0, 0.1,
+         false},
+        {"line moved to another part",
+         [&] {
+             sqlDb.exec("UPDATE order_line SET stokno = 11, delivered = 0, qty = 4 WHERE id = " + std::to_string(tenth));
+         },
+         4, 0, false},
+        {"picture added", [&] { sqlDb.exec("INSERT INTO picture(stokno, mime, bytes) SELECT 11, mime, bytes FROM picture LIMIT 1"); },
+         4, 0, true},
+        {"picture moved", [&] { sqlDb.exec("UPDATE picture SET stokno = 12 WHERE stokno = 11"); }, 4, 0, false},
+        {"line deleted", [&] { sqlDb.exec("DELETE FROM order_line WHERE id = " + std::to_string(tenth)); }, 0, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.write();
+        EXPECT_EQ(disagreeing(), "0");
+        for (Storage* s : {db.get(), other.get()}) {
+            auto a = s->stock(part), b = s->stock(second);
+            ASSERT_TRUE(a && b);
+            EXPECT_DOUBLE_EQ(a->customerOrders, before + step.partOpen);
+            EXPECT_DOUBLE_EQ(b->customerOrders, beforeSecond + step.secondOpen);
+            EXPECT_EQ(a->hasPicture, step.partPicture);
+        }
+    }
+    // The search shows the same values as the single part.
+    auto found = db->searchStockRows({db->stock(part)->code}, 10);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().stokno, part);
+    EXPECT_EQ(found.front().customerOrders, db->stock(part)->customerOrders);
+    EXPECT_TRUE(db->stock(second)->hasPicture);
+    EXPECT_TRUE(found.front().hasPicture == db->stock(part)->hasPicture);
+    db.reset();
+    other.reset();
     d.drop();
 }
 
