@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QDeadlineTimer>
 #include <memory>
 
@@ -115,4 +117,17 @@ inline wire::Table customerRows(const std::vector<std::tuple<int, std::string, s
     return t;
 }
 
+}  // namespace staff_test
+
+namespace staff_test {
+// Every control a keyboard reaches says what it is to a screen reader.
+inline void expectNamedControls(QWidget& window) {
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list box's own parts
+        EXPECT_FALSE(w->accessibleName().isEmpty())
+            << window.objectName().toStdString() << ": " << w->metaObject()->className() << " "
+            << w->objectName().toStdString();
+    }
+}
 }  // namespace staff_test
