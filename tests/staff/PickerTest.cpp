@@ -49,7 +49,7 @@ protected:
 
 TEST_F(Picker, EveryControlAKeyboardReachesHasAnAccessibleName) {
     picker.show();
-    expectNamedControls(picker);
+    testing_support::expectReachableControlsNamed(picker);
 }
 
 TEST_F(Picker, CountersShowWhatTheServerCountsForTheUser) {

@@ -44,7 +44,7 @@ TEST_F(Reports, OpensWithTodayOnBothDatesAndEmptyPages) {
 TEST_F(Reports, EveryControlAKeyboardReachesHasAnAccessibleName) {
     open();
     form->show();
-    expectNamedControls(*form);
+    testing_support::expectReachableControlsNamed(*form);
 }
 
 TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) {

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QWidget>
 #include <QDeadlineTimer>
 #include <memory>
 
 #include "FakeServices.h"
 #include "ServerLogin.h"
+#include "ReachableControls.h"
 #include "SkipOpeningAdvertisement.h"
 #include "WaitFor.h"
 #include "data/MemTable.h"
@@ -119,15 +118,3 @@ inline wire::Table customerRows(const std::vector<std::tuple<int, std::string, s
 
 }  // namespace staff_test
 
-namespace staff_test {
-// Every control a keyboard reaches says what it is to a screen reader.
-inline void expectNamedControls(QWidget& window) {
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith(QLatin1String("qt_"))) continue;
-        if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list box's own parts
-        EXPECT_FALSE(w->accessibleName().isEmpty())
-            << window.objectName().toStdString() << ": " << w->metaObject()->className() << " "
-            << w->objectName().toStdString();
-    }
-}
-}  // namespace staff_test
