@@ -1,5 +1,6 @@
 #include "account/Traporform.h"
 
+#include <QTableView>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +111,7 @@ Traporform::Traporform(QWidget* parent) : QDialog(parent) {
     cxGrid1 = new grid::DataGrid(tabsiparis);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(u("Alınan Siparişler"));
+    cxGrid1->view()->setAccessibleName(u("Alınan Siparişler"));
     cxGrid1->setColumns(orderColumns());
     cxGrid1->setGridStyle(style);
     cxGrid1->setRowIndicatorVisible(true);
@@ -125,6 +127,7 @@ Traporform::Traporform(QWidget* parent) : QDialog(parent) {
     cxGrid2 = new grid::DataGrid(tabstok);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2->setAccessibleName(u("Satılan Stoklar"));
+    cxGrid2->view()->setAccessibleName(u("Satılan Stoklar"));
     cxGrid2->setColumns(stockColumns());
     cxGrid2->setGridStyle(style);
     for (const char* f : {"MIKTAR", "NETTUTAR", "TLVERGI", "TUTAR"})

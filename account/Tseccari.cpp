@@ -1,5 +1,6 @@
 #include "account/Tseccari.h"
 
+#include <QTableView>
 #include <QAction>
 #include <QFile>
 #include <QFormLayout>
@@ -128,6 +129,7 @@ Tseccari::Tseccari(QWidget* parent) : QDialog(parent), raporKlasoru(session::Bel
     cxGrid1 = new grid::DataGrid(splitter);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(u("Cariler"));
+    cxGrid1->view()->setAccessibleName(u("Cariler"));
     cxGrid1->setColumns(customerColumns());
     cxGrid1->addFooter(QStringLiteral("CARIKOD"), grid::Aggregate::Count);
     cxGrid1->setGridStyle(grid::listStyle(QStringLiteral("Tahoma"), 12));

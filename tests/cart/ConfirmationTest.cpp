@@ -67,6 +67,13 @@ TEST_F(ConfirmationTest, EveryReachableControlHasAnAccessibleName) {
         EXPECT_FALSE(c->accessibleName().isEmpty()) << c->metaObject()->className() << " "
                                                     << c->objectName().toStdString();
     }
+    // On Linux a screen reader names a list box by its current value and says what it is from the
+    // label it is labelled by: the "Kargo" group's title.
+    QAccessibleInterface* cargo = QAccessible::queryAccessibleInterface(w->kargocombo);
+    ASSERT_NE(cargo, nullptr);
+    QStringList labelledBy;
+    for (const auto& [label, relation] : cargo->relations(QAccessible::Label)) labelledBy << label->text(QAccessible::Name);
+    EXPECT_EQ(labelledBy, QStringList{QStringLiteral("Kargo")});
 }
 
 TEST_F(ConfirmationTest, ServerTextIsPlainTextAndScreenReadersReadIt) {

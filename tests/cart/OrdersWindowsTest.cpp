@@ -14,6 +14,7 @@
 #include "FakeOrdersServer.h"
 #include "FakeServices.h"
 #include "OrderPagesHost.h"
+#include "ReachableControls.h"
 #include "WaitFor.h"
 #include "ServerLogin.h"
 #include "cart/BalancesPage.h"
@@ -476,6 +477,35 @@ TEST_F(OrdersWindows, PickedCustomersBalancesUseTheirNumberAndLeaveTheSessionAlo
     ASSERT_EQ(server.callsOf("BakiyelerVer2").size(), 1u);
     EXPECT_EQ(server.callsOf("BakiyelerVer2")[0].params.at(0).asInt32(), 44);
     EXPECT_EQ(sbilgi.CARINO(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Every order window and dialog, as the user opens it: named controls and a fit on the small screen.
+TEST_F(OrdersWindows, EveryWindowNamesItsControlsAndFitsTheSmallScreen) {
+    QStringList seen;
+    modal = [&](QDialog& d) {
+        d.show();
+        seen << d.objectName();
+        testing_support::expectReachableControlsNamed(d);
+        testing_support::expectFitsTheSmallScreen(d);
+        return int(QDialog::Rejected);
+    };
+    sonceki.show();
+    ASSERT_TRUE(waitFor([&] { return !pages.oncekiler->loading() && oncekiler.rowCount() > 0; }));
+    testing_support::expectReachableControlsNamed(sonceki);
+    pages.oncekiler->S1Click();  // order detail
+    pages.oncekiler->T1Click();  // all order lines
+    auto w = balancesWindow(2, cart::Tbakiyesiparisler::Acan::BakiyeSiparisleriAc);
+    w->show();
+    testing_support::expectReachableControlsNamed(*w);
+    ASSERT_TRUE(w->cxGrid2->focusRow(0));
+    fake->answers = {platform::mrYes};
+    w->B2Click();  // quantity dialog
+    w->F1Click();  // price dialog
+    EXPECT_EQ(seen.size(), 4) << seen.join(',').toStdString();
 }
 
 }  // namespace

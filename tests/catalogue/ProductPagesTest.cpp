@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "FakeServices.h"
+#include "ReachableControls.h"
 #include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
@@ -441,6 +442,27 @@ protected:
         return out;
     }
 };
+
+// Both pages and the detail dialog opened from them: named controls, and the dialog fits the
+// small screen.
+TEST_F(ProductDoubleClick, PagesAndTheirDetailDialogNameTheirControls) {
+    for (auto [p, page] : {std::pair{yeni, form.syeniler}, std::pair{kamp, form.skampanyali}}) {
+        visit(p);
+        testing_support::expectReachableControlsNamed(*page);
+        int opened = 0;
+        ScopedModalRunner runner([&](QDialog& d) {
+            ++opened;
+            d.show();
+            testing_support::expectReachableControlsNamed(d);
+            testing_support::expectFitsTheSmallScreen(d);
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(p->grid->focusRow(0));
+        p->grid->view()->setFocus();
+        QTest::keyClick(p->grid->view(), Qt::Key_Return);  // Enter acts like the double click
+        EXPECT_EQ(opened, 1) << p->kind().pageName.toStdString();
+    }
+}
 
 TEST_F(ProductDoubleClick, RowsOpenTheDetailDialogWithThePagesCaptions) {
     struct Case {

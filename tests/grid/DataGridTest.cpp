@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QBuffer>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -452,6 +454,46 @@ TEST(DataGrid, KeyboardEnterActsLikeADoubleClickAndTabLeavesTheGrid) {
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), before);
     f.grid.setParent(nullptr);  // the fixture owns it
+}
+
+// Keyboard users open a grid's menu with the Menu key: it opens at the current row (not where the
+// mouse happens to be), and a screen reader reads the menu and its focused item through Qt's
+// accessibility interface (popups are announced by focus, they are not children of the application).
+TEST(DataGrid, MenuKeyOpensTheWindowsMenuAtTheCurrentRowReadableByAScreenReader) {
+    CartFixture f;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Satırı Sil"));
+    menu.addAction(QStringLiteral("Seçimleri Kaldır"));
+    QObject::connect(&f.grid, &DataGrid::contextMenuRequested, &menu, [&](const QPoint& at) { menu.popup(at); });
+    f.grid.show();
+    QApplication::setActiveWindow(&f.grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.grid));
+    auto* view = f.grid.view();
+    view->setFocus();
+    const QModelIndex current = view->model()->index(3, f.grid.model()->columnOf("STOKADI"));
+    view->setCurrentIndex(current);
+    QCursor::setPos(f.grid.mapToGlobal(QPoint(5, 5)));  // the mouse far from the current row
+
+    // What the window system sends for the Menu key (or Shift+F10) reaches the window.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(f.grid.windowHandle(), &menuKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    const QRect row = QRect(view->viewport()->mapToGlobal(view->visualRect(current).topLeft()),
+                            view->visualRect(current).size());
+    EXPECT_TRUE(row.contains(menu.pos())) << "menu at " << menu.pos().x() << "," << menu.pos().y();
+
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->text(QAccessible::Name), QStringLiteral("Satırı Sil"));
+    EXPECT_EQ(a->child(1)->text(QAccessible::Name), QStringLiteral("Seçimleri Kaldır"));
+    ASSERT_NE(menu.activeAction(), nullptr);
+    EXPECT_EQ(menu.activeAction()->text(), QStringLiteral("Satırı Sil"));
+    EXPECT_TRUE(a->child(0)->state().focused);
+    EXPECT_FALSE(a->child(1)->state().focused);
+    menu.close();
 }
 
 TEST(DataGrid, CustomDrawHookReceivesHiddenColumnsValues) {

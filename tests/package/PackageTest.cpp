@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +26,7 @@
 #include "platform/Signature.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
+#include "tests/server/LoopbackSocket.h"
 #include "tests/server/ServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -71,15 +70,8 @@ std::string trim(std::string s) {
 
 // A plain HTTP/1.0 GET on 127.0.0.1; the status and the body.
 std::pair<int, std::string> httpGet(std::uint16_t port, const std::string& path) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return {0, {}};
-    }
+    const int fd = connectTo(port);
+    if (fd < 0) return {0, {}};
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         ::close(fd);

@@ -131,6 +131,30 @@ TEST_F(FakeSystem, AdaptersSkipLoopbackAndOddAddresses) {
     EXPECT_EQ(platform::pickAdapterAddress(adapters()), "02-FC-00-00-00-02");
 }
 
+// The identity readers never fail: folders that are missing, are files, or hold broken or looping
+// links give what can be read and no exception.
+TEST_F(FakeSystem, FoldersThatCannotBeWalkedGiveWhatCanBeRead) {
+    EXPECT_NO_THROW(EXPECT_EQ(serial(), ""));  // no block folder at all
+    EXPECT_NO_THROW(EXPECT_TRUE(adapters().empty()));
+    write("block", "not a folder");
+    write("net", "not a folder");
+    EXPECT_NO_THROW(EXPECT_EQ(serial(), ""));
+    EXPECT_NO_THROW(EXPECT_TRUE(adapters().empty()));
+
+    fs::remove(root / "block");
+    fs::remove(root / "net");
+    disk("sda", "8:0");
+    write("block/sda/device/serial", "GOOD1\n");
+    fs::create_symlink(root / "nowhere", root / "block" / "sd0");  // broken, sorts first
+    fs::create_symlink(root / "block" / "loop", root / "block" / "loop");  // a link to itself
+    adapter("eth0", 2, "02:fc:00:00:00:07");
+    fs::create_symlink(root / "nowhere", root / "net" / "eth9");
+    EXPECT_NO_THROW(EXPECT_EQ(serial(), "GOOD1"));
+    std::vector<std::string> found;
+    EXPECT_NO_THROW(found = adapters());
+    EXPECT_EQ(found, std::vector<std::string>{"02-FC-00-00-00-07"});
+}
+
 TEST(Identity, ReadsThisMachine) {
     EXPECT_FALSE(platform::BilgisayarAdiAl().empty());
     EXPECT_FALSE(platform::KullaniciAdiAl().empty());

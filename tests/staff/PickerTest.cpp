@@ -47,6 +47,11 @@ protected:
     Tseccari picker;
 };
 
+TEST_F(Picker, EveryControlAKeyboardReachesHasAnAccessibleName) {
+    picker.show();
+    testing_support::expectReachableControlsNamed(picker);
+}
+
 TEST_F(Picker, CountersShowWhatTheServerCountsForTheUser) {
     logInAs("PERSONEL");
     picker.SepetSayisiYaz();

@@ -41,6 +41,12 @@ TEST_F(Reports, OpensWithTodayOnBothDatesAndEmptyPages) {
     EXPECT_EQ(form->cxGrid2->rowCount(), 0);
 }
 
+TEST_F(Reports, EveryControlAKeyboardReachesHasAnAccessibleName) {
+    open();
+    form->show();
+    testing_support::expectReachableControlsNamed(*form);
+}
+
 TEST_F(Reports, OrdersAreGroupedBySalespersonWithCollapsedGroupsAndTheirTotals) {
     logInAs("MUDUR");
     open();

@@ -11,6 +11,7 @@
 
 #include "FakeServices.h"
 #include "ServerLogin.h"
+#include "ReachableControls.h"
 #include "SkipOpeningAdvertisement.h"
 #include "WaitFor.h"
 #include "data/MemTable.h"
@@ -116,3 +117,4 @@ inline wire::Table customerRows(const std::vector<std::tuple<int, std::string, s
 }
 
 }  // namespace staff_test
+

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "ReachableControls.h"
 #include "StatementFixture.h"
 
 namespace statement_test {
@@ -180,6 +181,20 @@ TEST_F(DetailWindows, InvoiceLinesSavedAsASpreadsheet) {
     ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
     EXPECT_TRUE(fileBytes(dir.filePath(files[0])).startsWith("PK"));  // a spreadsheet package
     EXPECT_TRUE(fake->messages.empty());
+}
+
+// The statement page and both document windows: named controls and a fit on the small screen.
+TEST_F(DetailWindows, EveryWindowNamesItsControlsAndFitsTheSmallScreen) {
+    showPage();
+    testing_support::expectReachableControlsNamed(page);
+    auto invoice = account::Tayrinti_fatura::Yukle(ctx, 21);
+    auto collection = account::Tayrinti_tahsilat::Yukle(ctx, 31);
+    for (QDialog* d : {static_cast<QDialog*>(invoice.get()), static_cast<QDialog*>(collection.get())}) {
+        d->show();
+        testing_support::expectReachableControlsNamed(*d);
+        testing_support::expectFitsTheSmallScreen(*d);
+    }
+    EXPECT_TRUE(collection->belgeyaz->isVisible());  // "PDF Al" is reachable as well
 }
 
 TEST_F(DetailWindows, CollectionWithoutCardPaymentHasNoPdfButton) {
