@@ -60,44 +60,76 @@ std::uint32_t TrigramCounts::count(std::string_view trigram) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+namespace {
+
+// The cheapest trigrams of one word (by summed counts) that together touch every character
+// of it. A word's neighbouring trigrams share two characters and mostly stand in the same
+// texts, so the rarest few alone can all come from one end of the word and leave the rest
+// of it unasked: "SAC--1" by its rarest three is every "SAC--" code.
+std::vector<std::size_t> cheapestCover(const std::vector<std::uint64_t>& cost) {
+    const std::size_t m = cost.size();
+    std::vector<std::uint64_t> best(m, std::numeric_limits<std::uint64_t>::max());
+    std::vector<std::size_t> from(m, m);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (i == 0) {
+            best[i] = cost[i];
+            continue;
+        }
+        // The trigram before it must reach the character just before this one.
+        for (std::size_t j = i >= 3 ? i - 3 : 0; j < i; ++j)
+            if (best[j] != std::numeric_limits<std::uint64_t>::max() && best[j] + cost[i] < best[i]) {
+                best[i] = best[j] + cost[i];
+                from[i] = j;
+            }
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t i = m - 1; i < m; i = from[i]) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
                                               const TrigramCounts* counts, std::size_t most) {
     struct Candidate {
         std::string_view trigram;
         std::uint32_t count;
     };
+    auto byCount = [](const Candidate& a, const Candidate& b) { return a.count < b.count; };
     std::vector<Candidate> all;
-    for (std::size_t w = 0; w < words.size(); ++w)
-        for (std::string_view t : words[w]) {
-            bool seen = std::any_of(all.begin(), all.end(), [t](const Candidate& c) { return c.trigram == t; });
-            if (!seen) all.push_back({t, counts ? counts->count(t) : 0});
-        }
+    auto contains = [](const std::vector<Candidate>& list, std::string_view t) {
+        return std::any_of(list.begin(), list.end(), [t](const Candidate& c) { return c.trigram == t; });
+    };
+    for (const auto& word : words)
+        for (std::string_view t : word)
+            if (!contains(all, t)) all.push_back({t, counts ? counts->count(t) : 0});
     std::vector<std::string_view> out;
     if (!counts) {
         for (auto& c : all) out.push_back(c.trigram);
         return out;
     }
-    std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.count < b.count; });
-    std::vector<bool> covered(words.size(), false);
-    // A word's trigrams that were dropped as duplicates of another word's still cover it.
-    auto covers = [&words, &covered](std::string_view t) {
-        for (std::size_t w = 0; w < words.size(); ++w)
-            if (std::find(words[w].begin(), words[w].end(), t) != words[w].end()) covered[w] = true;
-    };
-    for (auto& c : all) {
-        if (out.size() >= most) break;
-        out.push_back(c.trigram);
-        covers(c.trigram);
+    // Every word is covered end to end; of a long word's cover only its rarest few go in.
+    std::vector<Candidate> chosen;
+    for (const auto& word : words) {
+        if (word.empty()) continue;
+        std::vector<std::uint64_t> cost;
+        for (std::string_view t : word) cost.push_back(std::uint64_t(counts->count(t)) + 1);
+        std::vector<Candidate> cover;
+        for (std::size_t i : cheapestCover(cost))
+            if (!contains(cover, word[i])) cover.push_back({word[i], counts->count(word[i])});
+        std::stable_sort(cover.begin(), cover.end(), byCount);
+        if (cover.size() > most) cover.resize(most);
+        for (auto& c : cover)
+            if (!contains(chosen, c.trigram)) chosen.push_back(c);
     }
-    // The rarest trigram of each word that is not yet covered.
+    // Then the rarest of the rest, up to `most` in all.
+    std::stable_sort(all.begin(), all.end(), byCount);
     for (auto& c : all) {
-        bool needed = false;
-        for (std::size_t w = 0; w < words.size(); ++w)
-            needed = needed || (!covered[w] && std::find(words[w].begin(), words[w].end(), c.trigram) != words[w].end());
-        if (!needed || std::find(out.begin(), out.end(), c.trigram) != out.end()) continue;
-        out.push_back(c.trigram);
-        covers(c.trigram);
+        if (chosen.size() >= most) break;
+        if (!contains(chosen, c.trigram)) chosen.push_back(c);
     }
+    std::stable_sort(chosen.begin(), chosen.end(), byCount);
+    for (auto& c : chosen) out.push_back(c.trigram);
     return out;
 }
 

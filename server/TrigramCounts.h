@@ -30,9 +30,10 @@ private:
     std::uint32_t texts_ = 0;
 };
 
-// The trigrams to put into the index query for these words (each word as its trigrams): the
-// `most` rarest ones, and at least the rarest one of every word. Without counts, all of them.
-// Duplicates are dropped; the order is the rarest first.
+// The trigrams to put into the index query for these words (each word as its trigrams in
+// order): for every word the cheapest trigrams that touch each of its characters (at most
+// `most` of them, the rarest), then the rarest others up to `most` in all. Without counts,
+// all of them. Duplicates are dropped; the order is the rarest first.
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
                                               const TrigramCounts* counts, std::size_t most = 3);
 

@@ -148,7 +148,7 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_EQ(scan({foldSearchText(code)}, 500).front(), 42);
 }
 
-TEST(TrigramChoice, TheRarestFewAndOneOfEveryWord) {
+TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
     TrigramCounts counts;
     // "ABC" in every text, "BCD" in three, "XYZ" in one, "XYQ" in none.
     for (const char* t : {"ABCD ABCD", "ABCD", "ABCDE", "ABC", "ABC XYZ"}) counts.add(t);
@@ -165,12 +165,15 @@ TEST(TrigramChoice, TheRarestFewAndOneOfEveryWord) {
         std::size_t most;
         V expected;
     };
+    // Each word as its trigrams in order.
     std::vector<Case> cases = {
-        {"rarest first, at most two", {{"ABC", "BCD", "XYZ"}}, 2, {"XYZ", "BCD"}},
-        {"an unseen trigram is the rarest", {{"ABC", "QQQ"}}, 1, {"QQQ"}},
-        {"duplicates once", {{"ABC", "ABC", "BCD"}}, 3, {"BCD", "ABC"}},
-        {"every word keeps one", {{"XYZ"}, {"ABC", "BCD"}}, 1, {"XYZ", "BCD"}},
-        {"a shared trigram covers both words", {{"BCD", "ABC"}, {"ABC"}}, 1, {"BCD", "ABC"}},
+        // The two rarest ("CDE", "BCD") would leave the word's first letter unasked.
+        {"a word is covered end to end", {trigramsOf("ABCDE")}, 2, {"CDE", "ABC"}},
+        {"the rarest others fill up to the most", {trigramsOf("ABCDE")}, 3, {"CDE", "BCD", "ABC"}},
+        {"a long cover keeps its rarest", {trigramsOf("ABCQ")}, 1, {"BCQ"}},
+        {"duplicates once", {trigramsOf("ABCABC")}, 3, {"BCA", "CAB", "ABC"}},
+        {"every word keeps its cover", {trigramsOf("XYZ"), trigramsOf("ABCD")}, 1, {"XYZ", "BCD"}},
+        {"a trigram two words share goes in once", {trigramsOf("XABC"), trigramsOf("ABC")}, 2, {"XAB", "ABC"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
