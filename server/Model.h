@@ -35,6 +35,7 @@ struct Stock {
     double onHand = 0, supplierOrders = 0;
     double customerOrders = 0;  // outstanding customer order quantity (filled on read)
     bool isNew = false, isCampaign = false, hasPicture = false;
+    bool operator==(const Stock&) const = default;
 };
 
 struct SalesRep {

@@ -25,6 +25,8 @@ std::vector<T> all(const pg::Result& r, F read) {
     return out;
 }
 
+Stock stockOf(const pg::Row& r) { return readStock(r); }
+
 template <class T, class F>
 std::optional<T> one(const pg::Result& r, F read) {
     if (r.rows() == 0) return std::nullopt;
@@ -237,7 +239,7 @@ std::vector<Stock> PgStorage::searchStockRows(const std::vector<std::string>& wo
                                "WHERE s.stokno IN (SELECT stokno FROM stock WHERE code = ?1 UNION "
                                "SELECT stokno FROM barcode WHERE barcode = ?1) ORDER BY s.stokno LIMIT ?2",
                            Params::of(words[0], limit)),
-                         readStock<pg::Row>);
+                         stockOf);
     }
     bool indexable = std::any_of(words.begin(), words.end(), [](const std::string& w) { return characters(w) >= 3; });
     if (!indexable) return out;  // every word under three letters: nothing indexable
@@ -313,19 +315,19 @@ std::vector<Stock> PgStorage::searchStockRows(const std::vector<std::string>& wo
 }
 
 std::optional<Stock> PgStorage::stock(int stokno) {
-    return one<Stock>(q(std::string(kStockSelect) + "WHERE s.stokno = ?1", Params::of(stokno)), readStock<pg::Row>);
+    return one<Stock>(q(std::string(kStockSelect) + "WHERE s.stokno = ?1", Params::of(stokno)), stockOf);
 }
 
 std::vector<Stock> PgStorage::newStocks(int limit) {
     return all<Stock>(q(std::string(kStockSelect) + "WHERE s.is_new = 1 ORDER BY s.stokno DESC LIMIT ?1",
                         Params::of(limit)),
-                      readStock<pg::Row>);
+                      stockOf);
 }
 
 std::vector<Stock> PgStorage::campaignStocks(int limit) {
     return all<Stock>(q(std::string(kStockSelect) + "WHERE s.is_campaign = 1 ORDER BY s.stokno LIMIT ?1",
                         Params::of(limit)),
-                      readStock<pg::Row>);
+                      stockOf);
 }
 
 int PgStorage::newStockCount() { return q("SELECT COUNT(*) FROM stock WHERE is_new = 1").first().int32(0); }

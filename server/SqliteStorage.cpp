@@ -334,15 +334,25 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         for (char ch : w) chars += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u;
         if (chars >= 3) longWords.push_back(w);
     }
+    out.reserve(static_cast<std::size_t>(limit));
+    StockNames names;
+    {
+        auto&& q = st("SELECT 0, id, name FROM brand UNION ALL SELECT 1, id, name FROM vehicle_model "
+                      "UNION ALL SELECT 2, id, name FROM stock_group");
+        while (q.step()) {
+            auto& byId = q.int32(0) == 0 ? names.brand : q.int32(0) == 1 ? names.model : names.group;
+            byId.emplace(q.int64(1), q.text(2));
+        }
+    }
+    const std::string select = stockSelectWithIds();
     std::size_t exact = 0;  // the exact matches found first; later rows may repeat only these
-    auto take = [&out, &exact](const sql::Statement& q) {
-        Stock s = readStock(q);
+    auto take = [&out, &exact, &names](const sql::Statement& q) {
         for (std::size_t k = 0; k < exact; ++k)
-            if (out[k].stokno == s.stokno) return;
-        out.push_back(std::move(s));
+            if (out[k].stokno == q.int32(0)) return;
+        out.push_back(readStock(q, &names));
     };
     if (words.size() == 1) {
-        auto&& q = st(std::string(kStockSelect) +
+        auto&& q = st(select +
                       "WHERE s.stokno IN (SELECT stokno FROM stock WHERE code = ?1 UNION "
                       "SELECT stokno FROM barcode WHERE barcode = ?1) LIMIT ?2");
         q.bind(1, words[0]).bind(2, limit);
@@ -368,7 +378,7 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         match += '"';
     }
     // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
-    std::string sqlText = kStockSelect;
+    std::string sqlText = select;
     sqlText.replace(sqlText.find("FROM stock s "), 13, "FROM stock_search f JOIN stock s ON s.stokno = f.rowid ");
     sqlText += "WHERE stock_search MATCH ?1";
     for (std::size_t i = 0; i < words.size(); ++i)

@@ -3,7 +3,10 @@
 // result row into a record. The SQL is plain enough for SQLite and PostgreSQL; a reader takes
 // any row type with int32/int64/real/text accessors by column index.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/Model.h"
 
@@ -18,8 +21,26 @@ inline constexpr const char* kStockSelect =
     "FROM stock s LEFT JOIN brand b ON b.id = s.brand_id LEFT JOIN vehicle_model m ON m.id = s.model_id "
     "LEFT JOIN stock_group g ON g.id = s.group_id ";
 
+// The names of brands, vehicle models and stock groups by id: a search reads the ids and looks
+// the few names up here instead of joining three tables on every row.
+struct StockNames {
+    std::unordered_map<std::int64_t, std::string> brand, model, group;
+};
+
+// The stock columns with the name columns replaced by their ids, for readStock with names.
+inline std::string stockSelectWithIds() {
+    std::string s = kStockSelect;
+    auto swap = [&s](std::string_view from, std::string_view to) { s.replace(s.find(from), from.size(), to); };
+    swap("COALESCE(b.name,''), COALESCE(m.name,''), COALESCE(g.name,'')", "s.brand_id, s.model_id, s.group_id");
+    swap("LEFT JOIN brand b ON b.id = s.brand_id LEFT JOIN vehicle_model m ON m.id = s.model_id "
+         "LEFT JOIN stock_group g ON g.id = s.group_id ",
+         "");
+    return s;
+}
+
+// A row of kStockSelect, or of stockSelectWithIds() when `names` is given.
 template <class Q>
-Stock readStock(const Q& q) {
+Stock readStock(const Q& q, const StockNames* names = nullptr) {
     Stock s;
     int i = 0;
     s.stokno = q.int32(i++);
@@ -34,9 +55,19 @@ Stock readStock(const Q& q) {
     s.specialCode = q.text(i++);
     s.deptCode = q.text(i++);
     s.productCode = q.text(i++);
-    s.brand = q.text(i++);
-    s.model = q.text(i++);
-    s.group = q.text(i++);
+    if (names) {
+        auto name = [&q, &i](const std::unordered_map<std::int64_t, std::string>& byId) {
+            auto it = byId.find(q.int64(i++));
+            return it == byId.end() ? std::string() : it->second;
+        };
+        s.brand = name(names->brand);
+        s.model = name(names->model);
+        s.group = name(names->group);
+    } else {
+        s.brand = q.text(i++);
+        s.model = q.text(i++);
+        s.group = q.text(i++);
+    }
     s.unit = q.text(i++);
     s.vat = q.int32(i++);
     s.listPrice = q.real(i++);

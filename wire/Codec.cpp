@@ -148,27 +148,70 @@ bool validFieldType(std::uint8_t t) { return t >= 1 && t <= 7; }
                 fieldTypeName(c.type) + ") holds a value of another type");
 }
 
-void appendCell(std::string& out, const Table& t, std::size_t index) {
+// Bytes a cell takes on the wire; a value of another type than its column's is found when the
+// cell is written.
+std::size_t cellSize(const Cell& cell, FieldType type) {
+    if (std::holds_alternative<std::monostate>(cell)) return 1;
+    switch (type) {
+    case FieldType::Integer: return 1 + 4;
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::DateTime: return 1 + 8;
+    case FieldType::Boolean: return 1 + 1;
+    case FieldType::Text: {
+        const auto* v = std::get_if<std::string>(&cell);
+        return 1 + 4 + (v ? v->size() : 0);
+    }
+    case FieldType::Blob: {
+        const auto* v = std::get_if<Blob>(&cell);
+        return 1 + 4 + (v ? v->bytes.size() : 0);
+    }
+    }
+    return 1;
+}
+
+// Writes into room already made for it.
+class CellWriter {
+public:
+    explicit CellWriter(char* p) : p_(p) {}
+    template <class T>
+    void put(T v) {
+        v = fromLittle(v);
+        std::memcpy(p_, &v, sizeof(T));
+        p_ += sizeof(T);
+    }
+    void u8(std::uint8_t v) { *p_++ = static_cast<char>(v); }
+    void bytes(std::string_view s, const char* what) {
+        put(checkedLength(s.size(), what));
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+
+private:
+    char* p_;
+};
+
+void writeCell(CellWriter& w, const Table& t, std::size_t index, FieldType type) {
     const Cell& cell = t.cells[index];
     if (std::holds_alternative<std::monostate>(cell)) {
-        putU8(out, 0);
+        w.u8(0);
         return;
     }
-    putU8(out, 1);
-    switch (t.columns[index % t.columns.size()].type) {
+    w.u8(1);
+    switch (type) {
     case FieldType::Integer: {
         const auto* v = std::get_if<std::int64_t>(&cell);
         if (!v) cellMismatch(t, index);
         if (*v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
             throw Error("cannot send table: value " + std::to_string(*v) + " does not fit the 32-bit column \"" +
                         t.columns[index % t.columns.size()].name + "\"");
-        put(out, static_cast<std::int32_t>(*v));
+        w.put(static_cast<std::int32_t>(*v));
         break;
     }
     case FieldType::LargeInt: {
         const auto* v = std::get_if<std::int64_t>(&cell);
         if (!v) cellMismatch(t, index);
-        put(out, *v);
+        w.put(*v);
         break;
     }
     case FieldType::Float:
@@ -177,25 +220,26 @@ void appendCell(std::string& out, const Table& t, std::size_t index) {
         if (const auto* v = std::get_if<double>(&cell)) d = *v;
         else if (const auto* i = std::get_if<std::int64_t>(&cell)) d = static_cast<double>(*i);
         else cellMismatch(t, index);
-        put(out, d);
+        w.put(d);
         break;
     }
     case FieldType::Text: {
         const auto* v = std::get_if<std::string>(&cell);
         if (!v) cellMismatch(t, index);
-        putText(out, *v, "text cell");
+        if (!isValidUtf8(*v)) throw Error("cannot send text cell: not valid UTF-8");
+        w.bytes(*v, "text cell");
         break;
     }
     case FieldType::Boolean: {
         const auto* v = std::get_if<bool>(&cell);
         if (!v) cellMismatch(t, index);
-        putU8(out, *v ? 1 : 0);
+        w.u8(*v ? 1 : 0);
         break;
     }
     case FieldType::Blob: {
         const auto* v = std::get_if<Blob>(&cell);
         if (!v) cellMismatch(t, index);
-        putBytes(out, v->bytes, "blob cell");
+        w.bytes(v->bytes, "blob cell");
         break;
     }
     default: throw Error("cannot send table: column has an unknown type");
@@ -365,8 +409,7 @@ void appendTable(std::string& out, const Table& t) {
     if (!t.columns.empty() && t.cells.size() % t.columns.size() != 0)
         throw Error("cannot send table: cell count is not a multiple of the column count");
     if (t.columns.empty() && !t.cells.empty()) throw Error("cannot send table: cells without columns");
-    // Rough size so a large table is not copied through many reallocations.
-    out.reserve(out.size() + 16 + t.columns.size() * 24 + t.cells.size() * 9);
+    const std::size_t begin = out.size();  // a table that cannot be sent leaves nothing behind
     putU32(out, checkedLength(t.columns.size(), "column list"));
     for (const auto& c : t.columns) {
         putText(out, c.name, "column name");
@@ -374,7 +417,21 @@ void appendTable(std::string& out, const Table& t) {
         put(out, c.size);
     }
     putU32(out, checkedLength(t.rowCount(), "row list"));
-    for (std::size_t i = 0; i < t.cells.size(); ++i) appendCell(out, t, i);
+    // The cells' exact size first, then one resize and plain copies into it.
+    const std::size_t width = t.columns.size();
+    std::size_t size = 0;
+    for (std::size_t i = 0, col = 0; i < t.cells.size(); ++i, col = col + 1 == width ? 0 : col + 1)
+        size += cellSize(t.cells[i], t.columns[col].type);
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    CellWriter w(out.data() + start);
+    try {
+        for (std::size_t i = 0, col = 0; i < t.cells.size(); ++i, col = col + 1 == width ? 0 : col + 1)
+            writeCell(w, t, i, t.columns[col].type);
+    } catch (...) {
+        out.resize(begin);
+        throw;
+    }
 }
 
 std::string encodeTable(const Table& t) {

@@ -328,6 +328,42 @@ double callLoop(std::uint16_t port, int n, const wire::Call& call) {
     return us(Clock::now() - t0) / n;
 }
 
+// The same fresh-connection call written by hand: blocking socket, the handshake and the call
+// pre-encoded in one write, read until the server's two frames are in, close. Nothing decoded.
+double rawCallLoop(std::uint16_t port, int n, const wire::Call& call) {
+    const std::string out = wire::encodeClientHelloFrame(kBenchUser) + wire::encodeCallFrame(call);
+    std::string in(64 * 1024, '\0');
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        int c = connectLoopback(port);
+        (void)!write(c, out.data(), out.size());
+        std::size_t have = 0, frames = 0, next = 0;  // `next`: where the next frame starts
+        while (frames < 2) {
+            ssize_t got = read(c, in.data() + have, in.size() - have);
+            if (got <= 0) {
+                std::fprintf(stderr, "raw call: the server closed early\n");
+                std::exit(1);
+            }
+            have += static_cast<std::size_t>(got);
+            for (;;) {
+                if (have < next + 4) break;
+                std::uint32_t len;
+                std::memcpy(&len, in.data() + next, 4);
+                if (have < next + 4 + len) break;
+                if (frames == 1 && static_cast<unsigned char>(in[next + 4]) != 3) {
+                    std::fprintf(stderr, "raw call: no answer\n");
+                    std::exit(1);
+                }
+                next += 4 + len;
+                if (++frames == 2) break;
+            }
+            if (have == in.size()) in.resize(in.size() * 2);
+        }
+        close(c);
+    }
+    return us(Clock::now() - t0) / n;
+}
+
 // ------------------------------------------------------------------ 2. fresh-connection call
 
 void freshConnectionCall(const ServerProcess& srv, int rounds) {
@@ -360,6 +396,29 @@ void freshConnectionCall(const ServerProcess& srv, int rounds) {
                 *std::min_element(calls.begin(), calls.end()));
     std::printf("  ratio call/bare: median of rounds %.2f, min %.2f, max %.2f (goal: at most 1.25)\n\n", median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+
+    // wire::Client against the hand-written client on the same call and server.
+    std::vector<double> raw, client, clientRatios;
+    rawCallLoop(srv.port, 300, call);
+    for (int r = 0; r < rounds; ++r) {
+        double w, h;
+        if (r % 2 == 0) {
+            w = callLoop(srv.port, n, call);
+            h = rawCallLoop(srv.port, n, call);
+        } else {
+            h = rawCallLoop(srv.port, n, call);
+            w = callLoop(srv.port, n, call);
+        }
+        client.push_back(w);
+        raw.push_back(h);
+        clientRatios.push_back(w / h);
+    }
+    std::printf("Same call, wire::Client against a hand-written blocking socket client, %d rounds of %d, alternating\n",
+                rounds, n);
+    std::printf("  hand-written: median %.1f us; wire::Client: median %.1f us\n", median(raw), median(client));
+    std::printf("  ratio wire::Client/hand-written: median of rounds %.3f, min %.3f, max %.3f (goal: at most 1.05)\n\n",
+                median(clientRatios), *std::min_element(clientRatios.begin(), clientRatios.end()),
+                *std::max_element(clientRatios.begin(), clientRatios.end()));
 }
 
 // ------------------------------------------------------------------ 3. throughput

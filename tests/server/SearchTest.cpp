@@ -148,6 +148,25 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_EQ(scan({foldSearchText(code)}, 500).front(), 42);
 }
 
+// A search reads the brand, model and group names apart from the rows; every record must still
+// read as the part itself does, also a part without them.
+TEST_F(Search, RowsReadAsThePartItself) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"FRE"}, {"ECROU"}}) {
+        auto rows = db->searchStockRows(words, 500);
+        ASSERT_FALSE(rows.empty());
+        for (const Stock& s : rows) {
+            auto alone = db->stock(s.stokno);
+            ASSERT_TRUE(alone);
+            EXPECT_EQ(s, *alone) << s.stokno;
+        }
+    }
+    auto parts = db->searchStockRows({"FRE"}, 500);
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const Stock& s) {
+        return !s.brand.empty() && !s.model.empty() && !s.group.empty();
+    }));
+    EXPECT_TRUE(db->searchStockRows({"ECROU"}, 500).front().brand.empty());
+}
+
 TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
     TrigramCounts counts;
     // "ABC" in every text, "BCD" in three, "XYZ" in one, "XYQ" in none.

@@ -111,6 +111,14 @@ TEST(Codec, TableEncodingRejectsCellsOfTheWrongType) {
         t.columns = {{"C", c.type, 0}};
         t.appendRow({c.cell});
         EXPECT_THROW(encodeTable(t), Error) << static_cast<int>(c.type);
+        // Behind good rows, and nothing of the table is left in the output.
+        Table late;
+        late.columns = {{"N", FieldType::Integer, 0}, {"C", c.type, 0}};
+        late.appendRow({std::int64_t{1}, Cell{}});
+        late.appendRow({std::int64_t{2}, c.cell});
+        std::string out = "before";
+        EXPECT_THROW(appendTable(out, late), Error) << static_cast<int>(c.type);
+        EXPECT_EQ(out, "before");
     }
     // Integers in float columns are widened, not refused.
     Table t;
