@@ -15,6 +15,7 @@
 
 #include "platform/Identity.h"
 #include "platform/Signature.h"
+#include "server/Memory.h"
 #include "server/DemoData.h"
 #include "server/Auth.h"
 #include "server/Methods.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    server::keepHeapBetweenRequests();
 
     try {
         if (a.demo) {

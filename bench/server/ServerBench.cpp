@@ -41,6 +41,7 @@
 
 #include "records/Records.h"
 #include "server/DemoData.h"
+#include "server/Memory.h"
 #include "server/Methods.h"
 #include "server/Auth.h"
 #include "server/CallScope.h"
@@ -112,6 +113,8 @@ struct Term {
 };
 
 void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds) {
+    // The heap setting korvel-server runs with (it stays for the later parts' clients too).
+    server::keepHeapBetweenRequests();
     wire::Value session = benchSession(db);
     wire::Peer peer;
     peer.credentials = kBenchUser;
