@@ -146,6 +146,10 @@ double Row::real(int col) const {
     return v;
 }
 
+std::string_view Row::textView(int col) const {
+    return std::string_view(PQgetvalue(r_->handle(), row_, col), static_cast<std::size_t>(PQgetlength(r_->handle(), row_, col)));
+}
+
 std::string Row::text(int col) const {
     return std::string(PQgetvalue(r_->handle(), row_, col), static_cast<std::size_t>(PQgetlength(r_->handle(), row_, col)));
 }

@@ -85,6 +85,7 @@ public:
     int int32(int col) const { return static_cast<int>(int64(col)); }
     double real(int col) const;
     std::string text(int col) const;
+    std::string_view textView(int col) const;
     std::string blob(int col) const;  // bytea
 
 private:

@@ -73,6 +73,7 @@ public:
     int int32(int col) const { return static_cast<int>(int64(col)); }
     double real(int col) const;
     std::string text(int col) const;
+    std::string_view textView(int col) const;  // valid until the next step or reset
     std::string blob(int col) const;
 
 private:

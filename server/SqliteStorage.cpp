@@ -324,17 +324,23 @@ std::pair<double, double> SqliteStorage::overdue(int carino, double today) {
 
 // ---------------------------------------------------------------- stock
 
-// Exact code or barcode of a one-word search first, then the trigram index narrowed by instr().
 std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>& words, int limit) {
     std::vector<Stock> out;
-    if (words.empty() || limit <= 0) return out;
+    out.reserve(static_cast<std::size_t>(std::max(limit, 0)));
+    eachStockFound(words, limit, [&out](const Stock& s) { out.push_back(s); });
+    return out;
+}
+
+// Exact code or barcode of a one-word search first, then the trigram index narrowed by instr().
+void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int limit,
+                                   const std::function<void(const Stock&)>& each) {
+    if (words.empty() || limit <= 0) return;
     std::vector<std::string> longWords;
     for (auto& w : words) {
         std::size_t chars = 0;
         for (char ch : w) chars += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u;
         if (chars >= 3) longWords.push_back(w);
     }
-    out.reserve(static_cast<std::size_t>(limit));
     StockNames names;
     {
         auto&& q = st("SELECT 0, id, name FROM brand UNION ALL SELECT 1, id, name FROM vehicle_model "
@@ -345,25 +351,24 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         }
     }
     const std::string select = stockSelectWithIds();
-    std::size_t exact = 0;  // the exact matches found first; later rows may repeat only these
-    auto take = [&out, &exact, &names](const sql::Statement& q) {
-        for (std::size_t k = 0; k < exact; ++k)
-            if (out[k].stokno == q.int32(0)) return;
-        out.push_back(readStock(q, &names));
-    };
+    Stock row;  // read into again and again
+    std::vector<int> exact;  // the exact matches found first; later rows may repeat only these
+    int given = 0;
     if (words.size() == 1) {
         auto&& q = st(select +
                       "WHERE s.stokno IN (SELECT stokno FROM stock WHERE code = ?1 UNION "
                       "SELECT stokno FROM barcode WHERE barcode = ?1) LIMIT ?2");
         q.bind(1, words[0]).bind(2, limit);
-        while (q.step()) take(q);
-        exact = out.size();
+        while (q.step()) {
+            readStockInto(q, row, &names);
+            exact.push_back(row.stokno);
+            each(row);
+            ++given;
+        }
     }
-    if (longWords.empty()) return out;  // every word under three letters: nothing indexable
-    // The index keeps no positions: the query asks for rows holding the rarest trigrams of the
-    // words (all of them until the counts are made), and instr() then checks each word in full.
-    // A word of common trigrams that occurs nowhere must still come out of the index empty, so
-    // its rarest trigrams always go in, not every third one.
+    if (longWords.empty()) return;  // every word under three letters: nothing indexable
+    // The index keeps no positions: the query asks for rows holding trigrams that cover every
+    // word (all of them until the counts are made), and instr() then checks each word in full.
     std::vector<std::vector<std::string_view>> wordTrigrams;
     for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
     auto stats = searchStatistics();
@@ -385,10 +390,14 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
         sqlText += " AND instr(s.search_text, ?" + std::to_string(i + 3) + ") > 0";
     sqlText += " LIMIT ?2";
     auto&& q = st(sqlText);
-    q.bind(1, match).bind(2, limit + static_cast<int>(out.size()));
+    q.bind(1, match).bind(2, limit + given);
     for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 3, words[i]);
-    while (static_cast<int>(out.size()) < limit && q.step()) take(q);
-    return out;
+    while (given < limit && q.step()) {
+        if (std::find(exact.begin(), exact.end(), q.int32(0)) != exact.end()) continue;
+        readStockInto(q, row, &names);
+        each(row);
+        ++given;
+    }
 }
 
 std::optional<Stock> SqliteStorage::stock(int stokno) {

@@ -49,6 +49,8 @@ public:
     std::pair<double, double> overdue(int carino, double today) override;
 
     std::vector<Stock> searchStockRows(const std::vector<std::string>& foldedWords, int limit) override;
+    void eachStockFound(const std::vector<std::string>& foldedWords, int limit,
+                        const std::function<void(const Stock&)>& each) override;
     std::optional<Stock> stock(int stokno) override;
     std::vector<Stock> newStocks(int limit) override;
     std::vector<Stock> campaignStocks(int limit) override;
@@ -130,6 +132,7 @@ private:
         std::int64_t int64(int c) const { return s_->int64(c); }
         double real(int c) const { return s_->real(c); }
         std::string text(int c) const { return s_->text(c); }
+        std::string_view textView(int c) const { return s_->textView(c); }
         std::string blob(int c) const { return s_->blob(c); }
         operator const sql::Statement&() const { return *s_; }
 

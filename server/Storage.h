@@ -4,6 +4,7 @@
 // implementation must be safe to call from several threads at once.
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ public:
     // Stock matching every folded word (substring), exact code or barcode matches first, at
     // most `limit`.
     virtual std::vector<Stock> searchStockRows(const std::vector<std::string>& foldedWords, int limit) = 0;
+    // The same rows handed to `each` one by one as they are read (the record is only valid
+    // during the call), so a large answer is written without holding them all.
+    virtual void eachStockFound(const std::vector<std::string>& foldedWords, int limit,
+                                const std::function<void(const Stock&)>& each) {
+        for (const Stock& s : searchStockRows(foldedWords, limit)) each(s);
+    }
     virtual std::optional<Stock> stock(int stokno) = 0;
     virtual std::vector<Stock> newStocks(int limit) = 0;
     virtual std::vector<Stock> campaignStocks(int limit) = 0;

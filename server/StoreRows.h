@@ -38,37 +38,38 @@ inline std::string stockSelectWithIds() {
     return s;
 }
 
-// A row of kStockSelect, or of stockSelectWithIds() when `names` is given.
+// A row of kStockSelect, or of stockSelectWithIds() when `names` is given, read into `s`
+// (its texts keep their room, so a record read again and again allocates nothing).
 template <class Q>
-Stock readStock(const Q& q, const StockNames* names = nullptr) {
-    Stock s;
+void readStockInto(const Q& q, Stock& s, const StockNames* names = nullptr) {
     int i = 0;
     s.stokno = q.int32(i++);
     s.barcodeNo = q.int64(i++);
-    s.code = q.text(i++);
-    s.name = q.text(i++);
-    s.otherName = q.text(i++);
-    s.finishCode = q.text(i++);
-    s.makerCode = q.text(i++);
-    for (auto& o : s.oem) o = q.text(i++);
-    s.oemNo = q.text(i++);
-    s.specialCode = q.text(i++);
-    s.deptCode = q.text(i++);
-    s.productCode = q.text(i++);
+    s.code.assign(q.textView(i++));
+    s.name.assign(q.textView(i++));
+    s.otherName.assign(q.textView(i++));
+    s.finishCode.assign(q.textView(i++));
+    s.makerCode.assign(q.textView(i++));
+    for (auto& o : s.oem) o.assign(q.textView(i++));
+    s.oemNo.assign(q.textView(i++));
+    s.specialCode.assign(q.textView(i++));
+    s.deptCode.assign(q.textView(i++));
+    s.productCode.assign(q.textView(i++));
     if (names) {
-        auto name = [&q, &i](const std::unordered_map<std::int64_t, std::string>& byId) {
+        auto name = [&q, &i](const std::unordered_map<std::int64_t, std::string>& byId, std::string& to) {
             auto it = byId.find(q.int64(i++));
-            return it == byId.end() ? std::string() : it->second;
+            if (it == byId.end()) to.clear();
+            else to.assign(it->second);
         };
-        s.brand = name(names->brand);
-        s.model = name(names->model);
-        s.group = name(names->group);
+        name(names->brand, s.brand);
+        name(names->model, s.model);
+        name(names->group, s.group);
     } else {
-        s.brand = q.text(i++);
-        s.model = q.text(i++);
-        s.group = q.text(i++);
+        s.brand.assign(q.textView(i++));
+        s.model.assign(q.textView(i++));
+        s.group.assign(q.textView(i++));
     }
-    s.unit = q.text(i++);
+    s.unit.assign(q.textView(i++));
     s.vat = q.int32(i++);
     s.listPrice = q.real(i++);
     s.campaignPrice = q.real(i++);
@@ -80,6 +81,12 @@ Stock readStock(const Q& q, const StockNames* names = nullptr) {
     s.isCampaign = q.int32(i++) != 0;
     s.hasPicture = q.int32(i++) != 0;
     s.customerOrders = q.real(i++);
+}
+
+template <class Q>
+Stock readStock(const Q& q, const StockNames* names = nullptr) {
+    Stock s;
+    readStockInto(q, s, names);
     return s;
 }
 

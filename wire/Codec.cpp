@@ -148,104 +148,6 @@ bool validFieldType(std::uint8_t t) { return t >= 1 && t <= 7; }
                 fieldTypeName(c.type) + ") holds a value of another type");
 }
 
-// Bytes a cell takes on the wire; a value of another type than its column's is found when the
-// cell is written.
-std::size_t cellSize(const Cell& cell, FieldType type) {
-    if (std::holds_alternative<std::monostate>(cell)) return 1;
-    switch (type) {
-    case FieldType::Integer: return 1 + 4;
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::DateTime: return 1 + 8;
-    case FieldType::Boolean: return 1 + 1;
-    case FieldType::Text: {
-        const auto* v = std::get_if<std::string>(&cell);
-        return 1 + 4 + (v ? v->size() : 0);
-    }
-    case FieldType::Blob: {
-        const auto* v = std::get_if<Blob>(&cell);
-        return 1 + 4 + (v ? v->bytes.size() : 0);
-    }
-    }
-    return 1;
-}
-
-// Writes into room already made for it.
-class CellWriter {
-public:
-    explicit CellWriter(char* p) : p_(p) {}
-    template <class T>
-    void put(T v) {
-        v = fromLittle(v);
-        std::memcpy(p_, &v, sizeof(T));
-        p_ += sizeof(T);
-    }
-    void u8(std::uint8_t v) { *p_++ = static_cast<char>(v); }
-    void bytes(std::string_view s, const char* what) {
-        put(checkedLength(s.size(), what));
-        std::memcpy(p_, s.data(), s.size());
-        p_ += s.size();
-    }
-
-private:
-    char* p_;
-};
-
-void writeCell(CellWriter& w, const Table& t, std::size_t index, FieldType type) {
-    const Cell& cell = t.cells[index];
-    if (std::holds_alternative<std::monostate>(cell)) {
-        w.u8(0);
-        return;
-    }
-    w.u8(1);
-    switch (type) {
-    case FieldType::Integer: {
-        const auto* v = std::get_if<std::int64_t>(&cell);
-        if (!v) cellMismatch(t, index);
-        if (*v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
-            throw Error("cannot send table: value " + std::to_string(*v) + " does not fit the 32-bit column \"" +
-                        t.columns[index % t.columns.size()].name + "\"");
-        w.put(static_cast<std::int32_t>(*v));
-        break;
-    }
-    case FieldType::LargeInt: {
-        const auto* v = std::get_if<std::int64_t>(&cell);
-        if (!v) cellMismatch(t, index);
-        w.put(*v);
-        break;
-    }
-    case FieldType::Float:
-    case FieldType::DateTime: {
-        double d;
-        if (const auto* v = std::get_if<double>(&cell)) d = *v;
-        else if (const auto* i = std::get_if<std::int64_t>(&cell)) d = static_cast<double>(*i);
-        else cellMismatch(t, index);
-        w.put(d);
-        break;
-    }
-    case FieldType::Text: {
-        const auto* v = std::get_if<std::string>(&cell);
-        if (!v) cellMismatch(t, index);
-        if (!isValidUtf8(*v)) throw Error("cannot send text cell: not valid UTF-8");
-        w.bytes(*v, "text cell");
-        break;
-    }
-    case FieldType::Boolean: {
-        const auto* v = std::get_if<bool>(&cell);
-        if (!v) cellMismatch(t, index);
-        w.u8(*v ? 1 : 0);
-        break;
-    }
-    case FieldType::Blob: {
-        const auto* v = std::get_if<Blob>(&cell);
-        if (!v) cellMismatch(t, index);
-        w.bytes(v->bytes, "blob cell");
-        break;
-    }
-    default: throw Error("cannot send table: column has an unknown type");
-    }
-}
-
 Table readTable(Reader& r) {
     Table t;
     // A column takes at least 4 (name length) + 1 (type) + 4 (size) bytes.
@@ -405,29 +307,134 @@ std::string toValidUtf8(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Bytes a cell takes on the wire when it holds its column's type (others are refused when written).
+std::size_t cellSize(const Cell& cell, FieldType type) {
+    if (std::holds_alternative<std::monostate>(cell)) return 1;
+    if (const auto* v = std::get_if<std::string>(&cell)) return 1 + 4 + v->size();
+    if (const auto* v = std::get_if<Blob>(&cell)) return 1 + 4 + v->bytes.size();
+    return type == FieldType::Integer ? 1 + 4 : type == FieldType::Boolean ? 1 + 1 : 1 + 8;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(std::string& out, const std::vector<Column>& columns) : out_(out), columns_(columns) {
+    for (const auto& c : columns_)
+        if (!validFieldType(static_cast<std::uint8_t>(c.type))) throw Error("cannot send table: column has an unknown type");
+    putU32(out_, checkedLength(columns_.size(), "column list"));
+    for (const auto& c : columns_) {
+        putText(out_, c.name, "column name");
+        putU8(out_, static_cast<std::uint8_t>(c.type));
+        put(out_, c.size);
+    }
+    rowCountAt_ = out_.size();
+    putU32(out_, 0);
+}
+
+FieldType TableWriter::next(bool present) {
+    if (columns_.empty()) throw Error("cannot send table: cells without columns");
+    FieldType type = columns_[col_].type;
+    putU8(out_, present ? 1 : 0);
+    return type;
+}
+
+void TableWriter::mismatch() const {
+    const Column& c = columns_[col_];
+    throw Error("cannot send table: row " + std::to_string(rows_) + " column \"" + c.name + "\" (" +
+                fieldTypeName(c.type) + ") holds a value of another type");
+}
+
+// Each writer below leaves through this: the next column, or the next row after the last.
+#define KORVEL_WIRE_NEXT_CELL()                 \
+    if (++col_ == columns_.size()) {            \
+        col_ = 0;                               \
+        ++rows_;                                \
+    }
+
+void TableWriter::null() {
+    next(false);
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+void TableWriter::integer(std::int64_t v) {
+    switch (columns_.empty() ? FieldType::Integer : columns_[col_].type) {
+    case FieldType::Integer:
+        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+            throw Error("cannot send table: value " + std::to_string(v) + " does not fit the 32-bit column \"" +
+                        columns_[col_].name + "\"");
+        next(true);
+        put(out_, static_cast<std::int32_t>(v));
+        break;
+    case FieldType::LargeInt: next(true); put(out_, v); break;
+    case FieldType::Float:
+    case FieldType::DateTime: next(true); put(out_, static_cast<double>(v)); break;
+    default: mismatch();
+    }
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+void TableWriter::real(double v) {
+    FieldType t = columns_.empty() ? FieldType::Float : columns_[col_].type;
+    if (t != FieldType::Float && t != FieldType::DateTime) mismatch();
+    next(true);
+    put(out_, v);
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+void TableWriter::text(std::string_view v) {
+    if (!columns_.empty() && columns_[col_].type != FieldType::Text) mismatch();
+    if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
+    next(true);
+    putBytes(out_, v, "text cell");
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+void TableWriter::boolean(bool v) {
+    if (!columns_.empty() && columns_[col_].type != FieldType::Boolean) mismatch();
+    next(true);
+    putU8(out_, v ? 1 : 0);
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+void TableWriter::blob(std::string_view bytes) {
+    if (!columns_.empty() && columns_[col_].type != FieldType::Blob) mismatch();
+    next(true);
+    putBytes(out_, bytes, "blob cell");
+    KORVEL_WIRE_NEXT_CELL()
+}
+
+#undef KORVEL_WIRE_NEXT_CELL
+
+void TableWriter::finish() {
+    if (col_ != 0) throw Error("cannot send table: the last row is incomplete");
+    std::uint32_t n = fromLittle(checkedLength(rows_, "row list"));
+    std::memcpy(out_.data() + rowCountAt_, &n, sizeof n);
+}
+
 void appendTable(std::string& out, const Table& t) {
     if (!t.columns.empty() && t.cells.size() % t.columns.size() != 0)
         throw Error("cannot send table: cell count is not a multiple of the column count");
     if (t.columns.empty() && !t.cells.empty()) throw Error("cannot send table: cells without columns");
     const std::size_t begin = out.size();  // a table that cannot be sent leaves nothing behind
-    putU32(out, checkedLength(t.columns.size(), "column list"));
-    for (const auto& c : t.columns) {
-        putText(out, c.name, "column name");
-        putU8(out, static_cast<std::uint8_t>(c.type));
-        put(out, c.size);
-    }
-    putU32(out, checkedLength(t.rowCount(), "row list"));
-    // The cells' exact size first, then one resize and plain copies into it.
-    const std::size_t width = t.columns.size();
-    std::size_t size = 0;
-    for (std::size_t i = 0, col = 0; i < t.cells.size(); ++i, col = col + 1 == width ? 0 : col + 1)
-        size += cellSize(t.cells[i], t.columns[col].type);
-    const std::size_t start = out.size();
-    out.resize(start + size);
-    CellWriter w(out.data() + start);
     try {
+        // The exact size first, so a large table is written without reallocations.
+        std::size_t size = 64;
+        for (const auto& c : t.columns) size += 4 + c.name.size() + 1 + 4;
+        const std::size_t width = t.columns.size();
         for (std::size_t i = 0, col = 0; i < t.cells.size(); ++i, col = col + 1 == width ? 0 : col + 1)
-            writeCell(w, t, i, t.columns[col].type);
+            size += cellSize(t.cells[i], t.columns[col].type);
+        out.reserve(begin + size);
+        TableWriter w(out, t.columns);
+        for (const Cell& cell : t.cells) {
+            if (const auto* v = std::get_if<std::int64_t>(&cell)) w.integer(*v);
+            else if (const auto* d = std::get_if<double>(&cell)) w.real(*d);
+            else if (const auto* s = std::get_if<std::string>(&cell)) w.text(*s);
+            else if (const auto* b = std::get_if<bool>(&cell)) w.boolean(*b);
+            else if (const auto* bl = std::get_if<Blob>(&cell)) w.blob(bl->bytes);
+            else w.null();
+        }
+        w.finish();
     } catch (...) {
         out.resize(begin);
         throw;
@@ -467,7 +474,10 @@ void appendValue(std::string& out, const Value& v) {
         break;
     }
     case Kind::RowSet:
-    case Kind::DataPacket: appendTable(out, v.asTable()); break;
+    case Kind::DataPacket:
+        if (const std::string* encoded = v.encodedTable()) out.append(*encoded);
+        else appendTable(out, v.asTable());
+        break;
     case Kind::Stream: putBytes(out, v.asStream(), "stream"); break;
     }
 }

@@ -82,6 +82,33 @@ void appendValue(std::string& out, const Value& v);
 Value decodeValue(std::string_view bytes, const Limits& limits = {});
 void appendTable(std::string& out, const Table& t);
 std::string encodeTable(const Table& t);
+
+// Writes a table straight into its encoded form, appended to `out`: the columns first, then
+// the cells row by row in column order, the same bytes appendTable writes for that table. A
+// large answer is sent without first building it as cells. A cell of another type than its
+// column's throws wire::Error, as appendTable does.
+class TableWriter {
+public:
+    TableWriter(std::string& out, const std::vector<Column>& columns);
+    void null();
+    void integer(std::int64_t v);  // Integer (must fit 32 bits), LargeInt; widened for Float/DateTime
+    void real(double v);           // Float, DateTime
+    void text(std::string_view v); // Text, valid UTF-8
+    void boolean(bool v);
+    void blob(std::string_view bytes);
+    std::size_t rows() const { return rows_; }
+    bool atRowStart() const { return col_ == 0; }
+    // Sets the row count; throws when the last row is incomplete.
+    void finish();
+
+private:
+    FieldType next(bool present);
+    [[noreturn]] void mismatch() const;
+
+    std::string& out_;
+    std::vector<Column> columns_;
+    std::size_t rowCountAt_ = 0, col_ = 0, rows_ = 0;
+};
 Table decodeTable(std::string_view bytes, const Limits& limits = {});
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).

@@ -1,6 +1,10 @@
 #include "Value.h"
 
 #include <cctype>
+#include <cstdint>
+#include <mutex>
+
+#include "Codec.h"
 
 namespace wire {
 
@@ -54,12 +58,37 @@ const std::string& Value::asText() const { expect(Kind::Text); return std::get<s
 const nlohmann::ordered_json& Value::asObject() const { expect(Kind::Object); return std::get<nlohmann::ordered_json>(v_); }
 const std::string& Value::asStream() const { expect(Kind::Stream); return std::get<Bytes>(v_).data; }
 
+struct Value::Encoded {
+    std::string bytes;
+    std::once_flag decodeOnce;
+    std::shared_ptr<Table> table;
+};
+
+Value Value::encodedDataPacket(std::string bytes) {
+    auto e = std::make_shared<Encoded>();
+    e->bytes = std::move(bytes);
+    return Value(Kind::DataPacket, std::move(e));
+}
+
 const Table& Value::asTable() const { return *tablePtr(); }
 
 std::shared_ptr<Table> Value::tablePtr() const {
     if (kind_ != Kind::RowSet && kind_ != Kind::DataPacket)
         throw Error(std::string("expected a table, got ") + kindName(kind_));
+    if (const auto* e = std::get_if<std::shared_ptr<Encoded>>(&v_)) {
+        Encoded& enc = **e;
+        // Made by this program: no limit but what the bytes hold.
+        std::call_once(enc.decodeOnce, [&enc] {
+            enc.table = std::make_shared<Table>(decodeTable(enc.bytes, Limits{kMaxFrameSize, SIZE_MAX}));
+        });
+        return enc.table;
+    }
     return std::get<std::shared_ptr<Table>>(v_);
+}
+
+const std::string* Value::encodedTable() const {
+    const auto* e = std::get_if<std::shared_ptr<Encoded>>(&v_);
+    return e ? &(*e)->bytes : nullptr;
 }
 
 bool Value::operator==(const Value& o) const {

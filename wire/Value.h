@@ -92,6 +92,9 @@ public:
     static Value rowSet(Table t) { return Value(Kind::RowSet, std::make_shared<Table>(std::move(t))); }
     static Value dataPacket(Table t) { return Value(Kind::DataPacket, std::make_shared<Table>(std::move(t))); }
     static Value stream(std::string bytes) { return Value(Kind::Stream, Bytes{std::move(bytes)}); }
+    // A data packet already in its encoded form, as TableWriter wrote it (columns, row count,
+    // cells): it is sent as it stands; asTable() decodes it once when someone looks inside.
+    static Value encodedDataPacket(std::string bytes);
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
@@ -105,6 +108,8 @@ public:
     const nlohmann::ordered_json& asObject() const;
     const Table& asTable() const;        // RowSet or DataPacket
     std::shared_ptr<Table> tablePtr() const;
+    // The encoded form of a data packet made by encodedDataPacket(), else null.
+    const std::string* encodedTable() const;
     const std::string& asStream() const;
 
     bool operator==(const Value& o) const;
@@ -114,8 +119,9 @@ private:
         std::string data;
         bool operator==(const Bytes&) const = default;
     };
+    struct Encoded;  // the bytes and, once asked for, the decoded table
     using Storage = std::variant<std::monostate, std::int32_t, std::int64_t, double, bool, std::string,
-                                 nlohmann::ordered_json, std::shared_ptr<Table>, Bytes>;
+                                 nlohmann::ordered_json, std::shared_ptr<Table>, Bytes, std::shared_ptr<Encoded>>;
     template <class T>
     Value(Kind k, T&& v) : kind_(k), v_(std::forward<T>(v)) {}
     void expect(Kind k) const;

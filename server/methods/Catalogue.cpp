@@ -30,7 +30,9 @@ void registerCatalogueMethods(Registry& r) {
         bool campaigns = true;
         priceContext(s, who, rates, campaigns);
         auto words = searchWords(argText(c, 0));
-        return Value::dataPacket(stockTable(db.searchStockRows(words, kSearchRowCap), rates, campaigns));
+        StockPacket packet(rates, campaigns, kSearchRowCap);
+        db.eachStockFound(words, kSearchRowCap, [&packet](const Stock& s) { packet.add(s); });
+        return packet.finish();
     });
 
     r.add("ResimVer5", "iL", [&db](const wire::Call& c, const Caller&) {
@@ -85,14 +87,14 @@ void registerCatalogueMethods(Registry& r) {
     r.add("YenilerVer2", "i", [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         bool campaigns = db.campaignsAllowed(cu.carino);
-        return Value::dataPacket(stockTable(db.newStocks(kSearchRowCap), cu.discounts, campaigns));
+        return stockPacket(db.newStocks(kSearchRowCap), cu.discounts, campaigns);
     });
 
     r.add("KampanyaliVer2", "ii", [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         int type = argInt(c, 1);
         if (type != 4 && db.campaignsAllowed(cu.carino))
-            return Value::dataPacket(stockTable(db.campaignStocks(1000), cu.discounts, true));
+            return stockPacket(db.campaignStocks(1000), cu.discounts, true);
         return Value::dataPacket(stockTable());
     });
 

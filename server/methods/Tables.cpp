@@ -25,57 +25,78 @@ Table stockTable() {
                       {"IND4", kFloat}});
 }
 
-Table stockTable(std::vector<Stock> rows, const Rates& customerRates, bool campaignsAllowed) {
-    Table t = stockTable();
-    const std::size_t width = t.columns.size();
-    t.cells.reserve(rows.size() * width);
-    auto& out = t.cells;
-    for (Stock& s : rows) {
-        // Straight into the table, the texts moved rather than copied.
-        CustomerPrice p = customerPrice(s, customerRates, campaignsAllowed);
-        bool showCampaign = campaignsAllowed && s.isCampaign && s.campaignPrice > 0;
-        double effective = p.price > 0 ? round2((1.0 - p.net / p.price) * 100.0) : 0;
-        const std::size_t before = out.size();
-        out.emplace_back(std::int64_t(s.state));
-        out.emplace_back(std::string(s.warehouse2 ? "VAR" : "YOK"));
-        out.emplace_back(std::move(s.oem[0]));
-        out.emplace_back(std::move(s.oem[1]));
-        out.emplace_back(std::move(s.oem[2]));
-        out.emplace_back(std::move(s.code));
-        out.emplace_back(std::move(s.name));
-        out.emplace_back(std::move(s.oem[3]));
-        out.emplace_back(std::int64_t(s.stokno));
-        out.emplace_back(std::move(s.finishCode));
-        out.emplace_back(std::move(s.makerCode));
-        out.emplace_back(std::int64_t(s.hasPicture ? 1 : 0));
-        out.emplace_back(std::int64_t(s.barcodeNo));
-        out.emplace_back(std::move(s.otherName));
-        out.emplace_back(std::move(s.deptCode));
-        out.emplace_back(std::move(s.oemNo));
-        out.emplace_back(std::move(s.unit));
-        out.emplace_back(std::move(s.brand));
-        out.emplace_back(std::move(s.model));
-        out.emplace_back(std::move(s.group));
-        out.emplace_back(std::move(s.specialCode));
-        out.emplace_back(double(s.onHand));
-        out.emplace_back(std::move(s.productCode));
-        out.emplace_back(double(s.vat));
-        out.emplace_back(double(s.customerOrders));
-        out.emplace_back(double(s.supplierOrders));
-        out.emplace_back(double(s.listPrice));
-        out.emplace_back(showCampaign ? s.campaignPrice : 0.0);
-        out.emplace_back(double(p.price));
-        out.emplace_back(double(s.listPrice));
-        out.emplace_back(std::int64_t(s.isNew ? 1 : 0));
-        out.emplace_back(std::int64_t(showCampaign ? 1 : 0));
-        out.emplace_back(ratesText(p.rates));
-        out.emplace_back(double(effective));
-        out.emplace_back(double(p.net));
-        out.emplace_back(double(p.withVat));
-        for (int k = 0; k < 4; ++k) out.emplace_back(double(p.rates[static_cast<std::size_t>(k)]));
-        if (out.size() - before != width) throw std::logic_error("stock row does not match its columns");
-    }
-    return t;
+namespace {
+const std::vector<wire::Column>& stockColumns() {
+    static const std::vector<wire::Column> columns = stockTable().columns;
+    return columns;
+}
+// About what a row of the stock table takes encoded, so the answer grows without copies.
+std::string& reservedFor(std::string& bytes, std::size_t rows) {
+    bytes.reserve(1024 + rows * 512);
+    return bytes;
+}
+}  // namespace
+
+StockPacket::StockPacket(const Rates& customerRates, bool campaignsAllowed, std::size_t expectedRows)
+    : writer_(reservedFor(bytes_, expectedRows), stockColumns()),
+      rates_(customerRates),
+      campaigns_(campaignsAllowed) {}
+
+void StockPacket::add(const Stock& s) {
+    CustomerPrice p = customerPrice(s, rates_, campaigns_);
+    bool showCampaign = campaigns_ && s.isCampaign && s.campaignPrice > 0;
+    double effective = p.price > 0 ? round2((1.0 - p.net / p.price) * 100.0) : 0;
+    auto& w = writer_;
+    // In the order of the columns.
+    w.integer(s.state);
+    w.text(s.warehouse2 ? "VAR" : "YOK");
+    w.text(s.oem[0]);
+    w.text(s.oem[1]);
+    w.text(s.oem[2]);
+    w.text(s.code);
+    w.text(s.name);
+    w.text(s.oem[3]);
+    w.integer(s.stokno);
+    w.text(s.finishCode);
+    w.text(s.makerCode);
+    w.integer(s.hasPicture ? 1 : 0);
+    w.integer(s.barcodeNo);
+    w.text(s.otherName);
+    w.text(s.deptCode);
+    w.text(s.oemNo);
+    w.text(s.unit);
+    w.text(s.brand);
+    w.text(s.model);
+    w.text(s.group);
+    w.text(s.specialCode);
+    w.real(s.onHand);
+    w.text(s.productCode);
+    w.real(s.vat);
+    w.real(s.customerOrders);
+    w.real(s.supplierOrders);
+    w.real(s.listPrice);
+    w.real(showCampaign ? s.campaignPrice : 0.0);
+    w.real(p.price);
+    w.real(s.listPrice);
+    w.integer(s.isNew ? 1 : 0);
+    w.integer(showCampaign ? 1 : 0);
+    w.text(ratesText(p.rates));
+    w.real(effective);
+    w.real(p.net);
+    w.real(p.withVat);
+    for (double r : p.rates) w.real(r);
+    if (!w.atRowStart()) throw std::logic_error("stock row does not match its columns");
+}
+
+wire::Value StockPacket::finish() {
+    writer_.finish();
+    return wire::Value::encodedDataPacket(std::move(bytes_));
+}
+
+wire::Value stockPacket(const std::vector<Stock>& rows, const Rates& customerRates, bool campaignsAllowed) {
+    StockPacket packet(customerRates, campaignsAllowed, rows.size());
+    for (const Stock& s : rows) packet.add(s);
+    return packet.finish();
 }
 
 // ----- order-line tables (cart, order detail, balances, all order lines)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/TransferObjects.h"
+#include "wire/Codec.h"
 #include "server/Methods.h"
 #include "server/Model.h"
 #include "server/Rules.h"
@@ -14,8 +15,21 @@ namespace server::methods {
 
 // ----- stock table (search, new products, campaign products)
 Table stockTable();
-// The stock table filled with the rows at the customer's prices.
-Table stockTable(std::vector<Stock> rows, const Rates& customerRates, bool campaignsAllowed);
+// The stock table at the customer's prices, written row by row straight into the answer's
+// encoded form.
+class StockPacket {
+public:
+    StockPacket(const Rates& customerRates, bool campaignsAllowed, std::size_t expectedRows);
+    void add(const Stock& s);
+    wire::Value finish();
+
+private:
+    std::string bytes_;
+    wire::TableWriter writer_;
+    Rates rates_;
+    bool campaigns_;
+};
+wire::Value stockPacket(const std::vector<Stock>& rows, const Rates& customerRates, bool campaignsAllowed);
 
 // ----- order-line tables (cart, order detail, balances, all order lines)
 struct LineRow {

@@ -179,6 +179,23 @@ TEST_F(Methods, SearchResultHasTheColumnsTheClientReadsAndCoherentPrices) {
                             "IND3", "IND4"})
         EXPECT_GE(tbl.columnIndex(col), 0) << col;
     EXPECT_EQ(tbl.columns[static_cast<std::size_t>(tbl.columnIndex("IND1"))].type, wire::FieldType::Float);
+    // Every text of a row is the part's own, each under its column.
+    for (std::size_t row : {std::size_t{0}, tbl.rowCount() - 1}) {
+        Stock part = *db->stock(static_cast<int>(cell(tbl, row, "STOK_STOKNO")));
+        const std::pair<const char*, std::string> texts[] = {
+            {"BARKOD", part.code},        {"ADI", part.name},          {"DIGERADI", part.otherName},
+            {"OEM1", part.oem[0]},        {"OEM2", part.oem[1]},       {"OEM3", part.oem[2]},
+            {"OEM4", part.oem[3]},        {"OEMNO", part.oemNo},       {"FINISHKOD", part.finishCode},
+            {"URETICIKODU", part.makerCode}, {"DPKOD", part.deptCode}, {"OZELKOD", part.specialCode},
+            {"PKOD", part.productCode},   {"BIRIM", part.unit},        {"MARKA", part.brand},
+            {"MODEL", part.model},        {"ANAGRUP", part.group},
+        };
+        for (const auto& [column, value] : texts) EXPECT_EQ(text(tbl, row, column), value) << column;
+        EXPECT_DOUBLE_EQ(cell(tbl, row, "KALAN"), part.onHand);
+        EXPECT_DOUBLE_EQ(cell(tbl, row, "VERILENSIPARIS"), part.supplierOrders);
+        EXPECT_DOUBLE_EQ(cell(tbl, row, "ALINANSIPARIS"), part.customerOrders);
+        EXPECT_DOUBLE_EQ(cell(tbl, row, "BARKOD_BARKODNO"), static_cast<double>(part.barcodeNo));
+    }
     Customer c = *db->customer(1);
     for (std::size_t row = 0; row < tbl.rowCount(); ++row) {
         EXPECT_NE(foldSearchText(text(tbl, row, "ADI") + " " + text(tbl, row, "BARKOD") + " " +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "wire/Codec.h"
 
 using namespace wire;
@@ -125,6 +127,64 @@ TEST(Codec, TableEncodingRejectsCellsOfTheWrongType) {
     t.columns = {{"F", FieldType::Float, 0}};
     t.appendRow({std::int64_t{3}});
     EXPECT_EQ(std::get<double>(decodeTable(encodeTable(t)).at(0, 0)), 3.0);
+}
+
+// A table written cell by cell is the same bytes as the table encoded whole, and a data packet
+// kept in that form answers like one built of cells.
+TEST(TableWriter, WritesWhatTheTableEncodes) {
+    const Table t = sampleTable();
+    std::string bytes = "x";  // appends behind what is there
+    TableWriter w(bytes, t.columns);
+    for (const Cell& c : t.cells) {
+        if (const auto* i = std::get_if<std::int64_t>(&c)) w.integer(*i);
+        else if (const auto* d = std::get_if<double>(&c)) w.real(*d);
+        else if (const auto* s = std::get_if<std::string>(&c)) w.text(*s);
+        else if (const auto* b = std::get_if<bool>(&c)) w.boolean(*b);
+        else if (const auto* bl = std::get_if<Blob>(&c)) w.blob(bl->bytes);
+        else w.null();
+    }
+    w.finish();
+    EXPECT_EQ(w.rows(), 3u);
+    EXPECT_EQ(bytes, "x" + encodeTable(t));
+
+    Value packet = Value::encodedDataPacket(bytes.substr(1));
+    EXPECT_EQ(packet.kind(), Kind::DataPacket);
+    EXPECT_EQ(packet.asTable(), t);
+    EXPECT_EQ(packet, Value::dataPacket(t));
+    std::string sent, expected;
+    appendValue(sent, packet);
+    appendValue(expected, Value::dataPacket(t));
+    EXPECT_EQ(sent, expected);
+    Answer a;
+    a.values = {Value(), packet};
+    Message m = roundTrip(encodeAnswerFrame(a));
+    EXPECT_EQ(m.answer.values.at(1).asTable(), t);
+}
+
+TEST(TableWriter, RefusesWhatAppendTableRefuses) {
+    const std::vector<Column> cols = {{"I", FieldType::Integer, 0}, {"T", FieldType::Text, 0}};
+    struct Case {
+        const char* what;
+        std::function<void(TableWriter&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"32-bit column overflow", [](TableWriter& w) { w.integer(2147483648LL); }},
+        {"text in an integer column", [](TableWriter& w) { w.text("1"); }},
+        {"float in an integer column", [](TableWriter& w) { w.real(1.5); }},
+        {"integer in a text column", [](TableWriter& w) { w.integer(1); w.integer(2); }},
+        {"cut UTF-8", [](TableWriter& w) { w.integer(1); w.text("\xC3"); }},
+        {"boolean in a text column", [](TableWriter& w) { w.null(); w.boolean(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        TableWriter w(out, cols);
+        EXPECT_THROW(c.write(w), Error);
+    }
+    std::string out;
+    TableWriter half(out, cols);
+    half.integer(1);
+    EXPECT_THROW(half.finish(), Error);  // the last row is incomplete
 }
 
 TEST(Codec, EmptyTablesRoundTrip) {
