@@ -332,11 +332,9 @@ TableWriter::TableWriter(std::string& out, const std::vector<Column>& columns) :
     putU32(out_, 0);
 }
 
-FieldType TableWriter::next(bool present) {
+FieldType TableWriter::type() const {
     if (columns_.empty()) throw Error("cannot send table: cells without columns");
-    FieldType type = columns_[col_].type;
-    putU8(out_, present ? 1 : 0);
-    return type;
+    return columns_[col_].type;
 }
 
 void TableWriter::mismatch() const {
@@ -345,66 +343,74 @@ void TableWriter::mismatch() const {
                 fieldTypeName(c.type) + ") holds a value of another type");
 }
 
-// Each writer below leaves through this: the next column, or the next row after the last.
-#define KORVEL_WIRE_NEXT_CELL()                 \
-    if (++col_ == columns_.size()) {            \
-        col_ = 0;                               \
-        ++rows_;                                \
+void TableWriter::advance() {
+    if (++col_ == columns_.size()) {
+        col_ = 0;
+        ++rows_;
     }
+}
+
+// The presence byte and a fixed-size value in one append.
+template <class T>
+void TableWriter::present(T v) {
+    char b[1 + sizeof(T)];
+    b[0] = 1;
+    v = fromLittle(v);
+    std::memcpy(b + 1, &v, sizeof(T));
+    out_.append(b, sizeof b);
+}
 
 void TableWriter::null() {
-    next(false);
-    KORVEL_WIRE_NEXT_CELL()
+    type();
+    out_.push_back(0);
+    advance();
 }
 
 void TableWriter::integer(std::int64_t v) {
-    switch (columns_.empty() ? FieldType::Integer : columns_[col_].type) {
+    switch (type()) {
     case FieldType::Integer:
         if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
             throw Error("cannot send table: value " + std::to_string(v) + " does not fit the 32-bit column \"" +
                         columns_[col_].name + "\"");
-        next(true);
-        put(out_, static_cast<std::int32_t>(v));
+        present(static_cast<std::int32_t>(v));
         break;
-    case FieldType::LargeInt: next(true); put(out_, v); break;
+    case FieldType::LargeInt: present(v); break;
     case FieldType::Float:
-    case FieldType::DateTime: next(true); put(out_, static_cast<double>(v)); break;
+    case FieldType::DateTime: present(static_cast<double>(v)); break;
     default: mismatch();
     }
-    KORVEL_WIRE_NEXT_CELL()
+    advance();
 }
 
 void TableWriter::real(double v) {
-    FieldType t = columns_.empty() ? FieldType::Float : columns_[col_].type;
+    FieldType t = type();
     if (t != FieldType::Float && t != FieldType::DateTime) mismatch();
-    next(true);
-    put(out_, v);
-    KORVEL_WIRE_NEXT_CELL()
+    present(v);
+    advance();
 }
 
 void TableWriter::text(std::string_view v) {
-    if (!columns_.empty() && columns_[col_].type != FieldType::Text) mismatch();
-    if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
-    next(true);
-    putBytes(out_, v, "text cell");
-    KORVEL_WIRE_NEXT_CELL()
+    if (type() != FieldType::Text) mismatch();
+    unsigned char high = 0;  // plain ASCII needs no closer look
+    for (char c : v) high |= static_cast<unsigned char>(c);
+    if ((high & 0x80u) && !isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
+    present(checkedLength(v.size(), "text cell"));
+    out_.append(v);
+    advance();
 }
 
 void TableWriter::boolean(bool v) {
-    if (!columns_.empty() && columns_[col_].type != FieldType::Boolean) mismatch();
-    next(true);
-    putU8(out_, v ? 1 : 0);
-    KORVEL_WIRE_NEXT_CELL()
+    if (type() != FieldType::Boolean) mismatch();
+    present(static_cast<std::uint8_t>(v ? 1 : 0));
+    advance();
 }
 
 void TableWriter::blob(std::string_view bytes) {
-    if (!columns_.empty() && columns_[col_].type != FieldType::Blob) mismatch();
-    next(true);
-    putBytes(out_, bytes, "blob cell");
-    KORVEL_WIRE_NEXT_CELL()
+    if (type() != FieldType::Blob) mismatch();
+    present(checkedLength(bytes.size(), "blob cell"));
+    out_.append(bytes);
+    advance();
 }
-
-#undef KORVEL_WIRE_NEXT_CELL
 
 void TableWriter::finish() {
     if (col_ != 0) throw Error("cannot send table: the last row is incomplete");

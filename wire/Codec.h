@@ -102,8 +102,11 @@ public:
     void finish();
 
 private:
-    FieldType next(bool present);
+    FieldType type() const;  // of the cell to write next
     [[noreturn]] void mismatch() const;
+    void advance();
+    template <class T>
+    void present(T v);
 
     std::string& out_;
     std::vector<Column> columns_;
