@@ -412,6 +412,15 @@ void TableWriter::blob(std::string_view bytes) {
     advance();
 }
 
+void TableWriter::cell(const Cell& c) {
+    if (const auto* v = std::get_if<std::int64_t>(&c)) integer(*v);
+    else if (const auto* d = std::get_if<double>(&c)) real(*d);
+    else if (const auto* s = std::get_if<std::string>(&c)) text(*s);
+    else if (const auto* b = std::get_if<bool>(&c)) boolean(*b);
+    else if (const auto* bl = std::get_if<Blob>(&c)) blob(bl->bytes);
+    else null();
+}
+
 void TableWriter::finish() {
     if (col_ != 0) throw Error("cannot send table: the last row is incomplete");
     std::uint32_t n = fromLittle(checkedLength(rows_, "row list"));
@@ -432,14 +441,7 @@ void appendTable(std::string& out, const Table& t) {
             size += cellSize(t.cells[i], t.columns[col].type);
         out.reserve(begin + size);
         TableWriter w(out, t.columns);
-        for (const Cell& cell : t.cells) {
-            if (const auto* v = std::get_if<std::int64_t>(&cell)) w.integer(*v);
-            else if (const auto* d = std::get_if<double>(&cell)) w.real(*d);
-            else if (const auto* s = std::get_if<std::string>(&cell)) w.text(*s);
-            else if (const auto* b = std::get_if<bool>(&cell)) w.boolean(*b);
-            else if (const auto* bl = std::get_if<Blob>(&cell)) w.blob(bl->bytes);
-            else w.null();
-        }
+        for (const Cell& cell : t.cells) w.cell(cell);
         w.finish();
     } catch (...) {
         out.resize(begin);

@@ -96,6 +96,7 @@ public:
     void text(std::string_view v); // Text, valid UTF-8
     void boolean(bool v);
     void blob(std::string_view bytes);
+    void cell(const Cell& c);  // whichever of the above the cell holds
     std::size_t rows() const { return rows_; }
     bool atRowStart() const { return col_ == 0; }
     // Sets the row count; throws when the last row is incomplete.

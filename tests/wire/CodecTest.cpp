@@ -135,14 +135,15 @@ TEST(TableWriter, WritesWhatTheTableEncodes) {
     const Table t = sampleTable();
     std::string bytes = "x";  // appends behind what is there
     TableWriter w(bytes, t.columns);
-    for (const Cell& c : t.cells) {
-        if (const auto* i = std::get_if<std::int64_t>(&c)) w.integer(*i);
-        else if (const auto* d = std::get_if<double>(&c)) w.real(*d);
-        else if (const auto* s = std::get_if<std::string>(&c)) w.text(*s);
-        else if (const auto* b = std::get_if<bool>(&c)) w.boolean(*b);
-        else if (const auto* bl = std::get_if<Blob>(&c)) w.blob(bl->bytes);
-        else w.null();
-    }
+    // The first row by the typed calls, the others as cells.
+    w.integer(-2147483648LL);
+    w.integer(9007199254740993LL);
+    w.real(1234.5);
+    w.text("Fren balatası ÖN");
+    w.real(45271.75);
+    w.boolean(true);
+    w.blob(std::string("\x00\xff\x10", 3));
+    for (std::size_t i = t.columns.size(); i < t.cells.size(); ++i) w.cell(t.cells[i]);
     w.finish();
     EXPECT_EQ(w.rows(), 3u);
     EXPECT_EQ(bytes, "x" + encodeTable(t));
