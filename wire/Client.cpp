@@ -154,15 +154,17 @@ void Client::sendAll(const std::string& bytes) {
 Message Client::readMessage() {
     std::string payload;
     char buf[64 * 1024];
+    bool moreWaiting = false;  // the last read filled the buffer: read again before waiting
     for (;;) {
         try {
             if (decoder_.next(payload)) return decodeMessage(payload);
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
-        if (!waitFor(fd_, POLLIN, endpoint_.readTimeoutMs))
+        if (!moreWaiting && !waitFor(fd_, POLLIN, endpoint_.readTimeoutMs))
             fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
         ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        moreWaiting = n == static_cast<ssize_t>(sizeof buf);
         if (n == 0) fail("The server closed the connection before answering (" + where(endpoint_) + ")");
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

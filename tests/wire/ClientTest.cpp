@@ -132,6 +132,23 @@ TEST(Client, EveryValueKindRoundTripsThroughARealSocket) {
     EXPECT_EQ(a.values.back().asText(), "TServerMethods1.SepetVer2");
 }
 
+// Large answers arrive in many reads, some ending exactly where the read buffer does; every
+// size comes back whole, and the connection goes on with the next call.
+TEST(Client, LargeAnswersArriveWhole) {
+    EchoDispatcher d;
+    TestServer server(d);
+    Client c;
+    c.connect(local(server.port()));
+    for (std::size_t size : {std::size_t{65536 - 100}, std::size_t{65536 * 2}, std::size_t{3 * 1024 * 1024 + 7}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 7);
+        Answer a = c.call({"TServerMethods1.ResimVer5", {Value::stream(bytes)}});
+        ASSERT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(a.values.at(0).asStream(), bytes);
+    }
+}
+
 TEST(Client, ServerErrorsAreAnswersAndTheConnectionStaysUsable) {
     EchoDispatcher d;
     TestServer server(d);
