@@ -68,16 +68,14 @@ namespace {
 // of it unasked: "SAC--1" by its rarest three is every "SAC--" code.
 std::vector<std::size_t> cheapestCover(const std::vector<std::uint64_t>& cost) {
     const std::size_t m = cost.size();
-    std::vector<std::uint64_t> best(m, std::numeric_limits<std::uint64_t>::max());
+    // best[i]: the cheapest set that covers the word up to trigram i's end and ends with it.
+    std::vector<std::uint64_t> best(cost);
     std::vector<std::size_t> from(m, m);
-    for (std::size_t i = 0; i < m; ++i) {
-        if (i == 0) {
-            best[i] = cost[i];
-            continue;
-        }
+    for (std::size_t i = 1; i < m; ++i) {
+        best[i] = std::numeric_limits<std::uint64_t>::max();
         // The trigram before it must reach the character just before this one.
         for (std::size_t j = i >= 3 ? i - 3 : 0; j < i; ++j)
-            if (best[j] != std::numeric_limits<std::uint64_t>::max() && best[j] + cost[i] < best[i]) {
+            if (best[j] + cost[i] < best[i]) {
                 best[i] = best[j] + cost[i];
                 from[i] = j;
             }
@@ -112,11 +110,11 @@ std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std:
     std::vector<Candidate> chosen;
     for (const auto& word : words) {
         if (word.empty()) continue;
-        std::vector<std::uint64_t> cost;
+        std::vector<std::uint64_t> cost;  // a trigram no part holds still costs a list to ask for
         for (std::string_view t : word) cost.push_back(std::uint64_t(counts->count(t)) + 1);
         std::vector<Candidate> cover;
         for (std::size_t i : cheapestCover(cost))
-            if (!contains(cover, word[i])) cover.push_back({word[i], counts->count(word[i])});
+            if (!contains(cover, word[i])) cover.push_back({word[i], static_cast<std::uint32_t>(cost[i] - 1)});
         std::stable_sort(cover.begin(), cover.end(), byCount);
         if (cover.size() > most) cover.resize(most);
         for (auto& c : cover)

@@ -142,12 +142,6 @@ const char* fieldTypeName(FieldType t) {
 
 bool validFieldType(std::uint8_t t) { return t >= 1 && t <= 7; }
 
-[[noreturn]] void cellMismatch(const Table& t, std::size_t index) {
-    const Column& c = t.columns[index % t.columns.size()];
-    throw Error("cannot send table: row " + std::to_string(index / t.columns.size()) + " column \"" + c.name + "\" (" +
-                fieldTypeName(c.type) + ") holds a value of another type");
-}
-
 Table readTable(Reader& r) {
     Table t;
     // A column takes at least 4 (name length) + 1 (type) + 4 (size) bytes.
@@ -391,9 +385,7 @@ void TableWriter::real(double v) {
 
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
-    unsigned char high = 0;  // plain ASCII needs no closer look
-    for (char c : v) high |= static_cast<unsigned char>(c);
-    if ((high & 0x80u) && !isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
+    if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
     present(checkedLength(v.size(), "text cell"));
     out_.append(v);
     advance();

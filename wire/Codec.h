@@ -82,6 +82,7 @@ void appendValue(std::string& out, const Value& v);
 Value decodeValue(std::string_view bytes, const Limits& limits = {});
 void appendTable(std::string& out, const Table& t);
 std::string encodeTable(const Table& t);
+Table decodeTable(std::string_view bytes, const Limits& limits = {});
 
 // Writes a table straight into its encoded form, appended to `out`: the columns first, then
 // the cells row by row in column order, the same bytes appendTable writes for that table. A
@@ -113,7 +114,6 @@ private:
     std::vector<Column> columns_;
     std::size_t rowCountAt_ = 0, col_ = 0, rows_ = 0;
 };
-Table decodeTable(std::string_view bytes, const Limits& limits = {});
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 bool isValidUtf8(std::string_view s);
