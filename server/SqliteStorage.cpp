@@ -32,6 +32,56 @@ std::atomic<std::uint64_t> nextStorageId{1};
 
 using namespace rows;  // the column lists and record readers both stores share
 
+namespace {
+
+// The arguments of an SQL function call read like a result row.
+struct ArgumentRow {
+    sqlite3_value** v;
+    std::int64_t int64(int i) const { return sqlite3_value_int64(v[i]); }
+    int int32(int i) const { return static_cast<int>(int64(i)); }
+    double real(int i) const { return sqlite3_value_double(v[i]); }
+    std::string_view textView(int i) const {
+        // As bytes: a text is not copied to be terminated.
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v[i]));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v[i]))) : std::string_view();
+    }
+};
+
+}  // namespace
+
+// Search rows reach the caller from inside the statement: SQLite calls stock_row() once per
+// result row with the row's columns as its arguments, which spares reading every column back
+// through the result interface (a third of the time of a 500-row answer). The call answers 1
+// for a row handed on, 0 for a row skipped.
+struct SqliteStorage::StockRowSink {
+    const StockNames* names = nullptr;
+    const std::vector<int>* skip = nullptr;
+    const std::function<void(const Stock&)>* each = nullptr;
+    Stock row;  // read into again and again
+    std::exception_ptr failed;
+
+    static void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+        auto* self = static_cast<StockRowSink*>(sqlite3_user_data(ctx));
+        if (!self->each || argc != kStockColumnCount) {
+            sqlite3_result_error(ctx, "stock_row() is only for the stock search", -1);
+            return;
+        }
+        ArgumentRow a{argv};
+        if (self->skip && std::find(self->skip->begin(), self->skip->end(), a.int32(0)) != self->skip->end()) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        try {  // nothing may be thrown through SQLite
+            readStockInto(a, self->row, self->names);
+            (*self->each)(self->row);
+            sqlite3_result_int(ctx, 1);
+        } catch (...) {
+            self->failed = std::current_exception();
+            sqlite3_result_error(ctx, "search row not taken", -1);
+        }
+    }
+};
+
 // Inside a CallScope the connection's reads share one read transaction, begun by the first
 // statement of the call and ended with the scope: the handshake's user lookup and the method's
 // reads take the WAL read lock once, not once per statement. A write ends that snapshot first
@@ -43,6 +93,9 @@ struct SqliteStorage::Conn final : CallScope::Participant {
         // Reads map the file instead of copying each page through a read() call; a larger page
         // cache keeps the search index's hot pages per connection.
         db.exec("PRAGMA mmap_size=4294967296; PRAGMA cache_size=-65536;");
+        if (sqlite3_create_function_v2(db.handle(), "stock_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &stockRows,
+                                       &StockRowSink::call, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sql::Error(std::string("cannot register stock_row(): ") + sqlite3_errmsg(db.handle()));
     }
     // Before a statement: joins the current call's read transaction, starting it when needed.
     void reading() {
@@ -76,6 +129,7 @@ struct SqliteStorage::Conn final : CallScope::Participant {
     sql::Statement begin, commit, rollback;
     bool inCall = false;
     std::unordered_map<std::string, sql::Statement> cache;
+    StockRowSink stockRows;
 };
 
 SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)), id_(nextStorageId++) {
@@ -384,7 +438,8 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     }
     // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
     std::string sqlText = select;
-    sqlText.replace(sqlText.find("FROM stock s "), 13, "FROM stock_search f JOIN stock s ON s.stokno = f.rowid ");
+    sqlText.replace(0, 7, "SELECT stock_row(");
+    sqlText.replace(sqlText.find(" FROM stock s "), 14, ") FROM stock_search f JOIN stock s ON s.stokno = f.rowid ");
     sqlText += "WHERE stock_search MATCH ?1";
     for (std::size_t i = 0; i < words.size(); ++i)
         sqlText += " AND instr(s.search_text, ?" + std::to_string(i + 3) + ") > 0";
@@ -392,11 +447,25 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     auto&& q = st(sqlText);
     q.bind(1, match).bind(2, limit + given);
     for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 3, words[i]);
-    while (given < limit && q.step()) {
-        if (std::find(exact.begin(), exact.end(), q.int32(0)) != exact.end()) continue;
-        readStockInto(q, row, &names);
-        each(row);
-        ++given;
+    StockRowSink& sink = conn().stockRows;
+    if (sink.each) throw std::logic_error("a stock search inside another one's row");
+    sink.names = &names;
+    sink.skip = &exact;
+    sink.each = &each;
+    struct Done {
+        StockRowSink& sink;
+        ~Done() {
+            sink.each = nullptr;
+            sink.names = nullptr;
+            sink.skip = nullptr;
+            sink.failed = nullptr;
+        }
+    } done{sink};
+    try {
+        while (given < limit && q.step()) given += q.int32(0);
+    } catch (...) {
+        if (sink.failed) std::rethrow_exception(sink.failed);  // what the caller's `each` threw
+        throw;
     }
 }
 

@@ -140,6 +140,7 @@ private:
         sql::Statement* s_;
     };
 
+    struct StockRowSink;
     struct Conn;
     Conn& conn();
     Use st(std::string_view sqlText);

@@ -48,7 +48,8 @@ public:
     // most `limit`.
     virtual std::vector<Stock> searchStockRows(const std::vector<std::string>& foldedWords, int limit) = 0;
     // The same rows handed to `each` one by one as they are read (the record is only valid
-    // during the call), so a large answer is written without holding them all.
+    // during the call), so a large answer is written without holding them all. `each` must not
+    // call back into the store: it may run while the store is in the middle of a read.
     virtual void eachStockFound(const std::vector<std::string>& foldedWords, int limit,
                                 const std::function<void(const Stock&)>& each) {
         for (const Stock& s : searchStockRows(foldedWords, limit)) each(s);

@@ -9,7 +9,7 @@
 //     server's memory before and after.
 //
 // Usage: korvel_server_bench [--db FILE] [--parts N] [--server PATH] [--threads N]
-//                            [--rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
+//                            [--rounds N] [--search-rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
 //        korvel_server_bench --calls-to PORT   (2000 calls only, e.g. to count a server's system calls)
 //   The database defaults to a private folder (/tmp/korvel-bench-UID, mode 0700) and is
 //   generated with N demo parts (default 1,000,000) when missing. PATH defaults to the
@@ -484,7 +484,7 @@ std::string besideMe(const char* relative) {
 int main(int argc, char** argv) {
     std::string dir = "/tmp/korvel-bench-" + std::to_string(getuid());
     std::string path, binary = besideMe("../../server/korvel-server");
-    int parts = 1000000, threads = 0, rounds = 9, clients = 16, seconds = 5;
+    int parts = 1000000, threads = 0, rounds = 9, searchRounds = 30, clients = 16, seconds = 5;
     bool skipSearch = false, searchOnly = false;
     int callsTo = 0;  // only fresh-connection calls to a server already running on this port (for strace)
     for (int k = 1; k < argc; ++k) {
@@ -495,6 +495,7 @@ int main(int argc, char** argv) {
         else if (a == "--server") binary = next();
         else if (a == "--threads") threads = std::atoi(next().c_str());
         else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--search-rounds") searchRounds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--clients") clients = std::max(1, std::atoi(next().c_str()));
         else if (a == "--seconds") seconds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--skip-search") skipSearch = true;
@@ -529,7 +530,7 @@ int main(int argc, char** argv) {
     db.waitForSearchStatistics();
     if (!skipSearch) {
         server::ServerMethods methods(db, false);
-        searchTimes(db, methods, 30);
+        searchTimes(db, methods, searchRounds);
     }
     std::fflush(stdout);
     if (searchOnly) return 0;

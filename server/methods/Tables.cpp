@@ -40,6 +40,7 @@ std::string& reservedFor(std::string& bytes, std::size_t rows) {
 StockPacket::StockPacket(const Rates& customerRates, bool campaignsAllowed, std::size_t expectedRows)
     : writer_(reservedFor(bytes_, expectedRows), stockColumns()),
       rates_(customerRates),
+      ratesText_(ratesText(customerRates)),
       campaigns_(campaignsAllowed) {}
 
 void StockPacket::add(const Stock& s) {
@@ -80,7 +81,7 @@ void StockPacket::add(const Stock& s) {
     w.real(s.listPrice);
     w.integer(s.isNew ? 1 : 0);
     w.integer(showCampaign ? 1 : 0);
-    w.text(ratesText(p.rates));
+    w.text(p.rates == rates_ ? std::string_view(ratesText_) : std::string_view(ratesText(p.rates)));
     w.real(effective);
     w.real(p.net);
     w.real(p.withVat);

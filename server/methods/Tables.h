@@ -27,6 +27,7 @@ private:
     std::string bytes_;
     wire::TableWriter writer_;
     Rates rates_;
+    std::string ratesText_;  // the customer's rates as every row not on campaign shows them
     bool campaigns_;
 };
 wire::Value stockPacket(const std::vector<Stock>& rows, const Rates& customerRates, bool campaignsAllowed);

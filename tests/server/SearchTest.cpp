@@ -167,6 +167,33 @@ TEST_F(Search, RowsReadAsThePartItself) {
     EXPECT_TRUE(db->searchStockRows({"ECROU"}, 500).front().brand.empty());
 }
 
+// The rows are handed on while the store reads them: what the caller throws must come out as it
+// was thrown, and the store must search on afterwards.
+TEST_F(Search, CallersErrorEndsTheSearchUnchanged) {
+    struct Full : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"FRE"}, {"FREN", "BALATA"}}) {
+        int seen = 0;
+        try {
+            db->eachStockFound(words, 500, [&seen](const Stock&) {
+                if (++seen == 3) throw Full("answer full");
+            });
+            ADD_FAILURE() << "the caller's error was lost";
+        } catch (const Full& e) {
+            EXPECT_STREQ(e.what(), "answer full");
+        }
+        EXPECT_EQ(seen, 3);
+        EXPECT_EQ(search(words, 500), scan(words, 500));
+    }
+    if (dynamic_cast<SqliteStorage*>(db.get())) {
+        // A search from inside another's row would reuse the statement being read: refused.
+        EXPECT_THROW(db->eachStockFound({"FRE"}, 5, [](const Stock&) { db->searchStockRows({"BALATA"}, 5); }),
+                     std::logic_error);
+        EXPECT_EQ(search({"BALATA"}, 40), scan({"BALATA"}, 40));
+    }
+}
+
 TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
     TrigramCounts counts;
     // "ABC" in every text, "BCD" in three, "XYZ" in one, "XYQ" in none.
