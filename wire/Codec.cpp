@@ -1,5 +1,6 @@
 #include "wire/Codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -317,19 +318,29 @@ TableWriter::TableWriter(std::string& out, const std::vector<Column>& columns) :
     for (const auto& c : columns_)
         if (!validFieldType(static_cast<std::uint8_t>(c.type))) throw Error("cannot send table: column has an unknown type");
     putU32(out_, checkedLength(columns_.size(), "column list"));
+    types_.reserve(columns_.size());
     for (const auto& c : columns_) {
         putText(out_, c.name, "column name");
         putU8(out_, static_cast<std::uint8_t>(c.type));
         put(out_, c.size);
+        types_.push_back(c.type);
     }
     rowCountAt_ = out_.size();
     putU32(out_, 0);
+    used_ = out_.size();
 }
 
-FieldType TableWriter::type() const {
-    if (columns_.empty()) throw Error("cannot send table: cells without columns");
-    return columns_[col_].type;
+TableWriter::~TableWriter() {
+    if (out_.size() > used_) out_.resize(used_);
 }
+
+void TableWriter::grow(std::size_t n) {
+    // Doubling, but within room reserved beforehand while it lasts (a small answer does not
+    // clear all of a large reservation).
+    out_.resize(std::max(used_ + n + 16384, std::min(2 * out_.size(), out_.capacity())));
+}
+
+void TableWriter::noColumns() { throw Error("cannot send table: cells without columns"); }
 
 void TableWriter::mismatch() const {
     const Column& c = columns_[col_];
@@ -337,26 +348,18 @@ void TableWriter::mismatch() const {
                 fieldTypeName(c.type) + ") holds a value of another type");
 }
 
-void TableWriter::advance() {
-    if (++col_ == columns_.size()) {
-        col_ = 0;
-        ++rows_;
-    }
-}
-
-// The presence byte and a fixed-size value in one append.
+// The presence byte and a fixed-size value.
 template <class T>
 void TableWriter::present(T v) {
-    char b[1 + sizeof(T)];
-    b[0] = 1;
+    char* p = room(1 + sizeof(T));
+    p[0] = 1;
     v = fromLittle(v);
-    std::memcpy(b + 1, &v, sizeof(T));
-    out_.append(b, sizeof b);
+    std::memcpy(p + 1, &v, sizeof(T));
 }
 
 void TableWriter::null() {
     type();
-    out_.push_back(0);
+    *room(1) = 0;
     advance();
 }
 
@@ -386,8 +389,11 @@ void TableWriter::real(double v) {
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
     if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
-    present(checkedLength(v.size(), "text cell"));
-    out_.append(v);
+    std::uint32_t n = fromLittle(checkedLength(v.size(), "text cell"));
+    char* p = room(1 + 4 + v.size());
+    p[0] = 1;
+    std::memcpy(p + 1, &n, 4);
+    std::memcpy(p + 5, v.data(), v.size());
     advance();
 }
 
@@ -399,8 +405,11 @@ void TableWriter::boolean(bool v) {
 
 void TableWriter::blob(std::string_view bytes) {
     if (type() != FieldType::Blob) mismatch();
-    present(checkedLength(bytes.size(), "blob cell"));
-    out_.append(bytes);
+    std::uint32_t n = fromLittle(checkedLength(bytes.size(), "blob cell"));
+    char* p = room(1 + 4 + bytes.size());
+    p[0] = 1;
+    std::memcpy(p + 1, &n, 4);
+    std::memcpy(p + 5, bytes.data(), bytes.size());
     advance();
 }
 
@@ -417,6 +426,7 @@ void TableWriter::finish() {
     if (col_ != 0) throw Error("cannot send table: the last row is incomplete");
     std::uint32_t n = fromLittle(checkedLength(rows_, "row list"));
     std::memcpy(out_.data() + rowCountAt_, &n, sizeof n);
+    out_.resize(used_);
 }
 
 void appendTable(std::string& out, const Table& t) {

@@ -91,6 +91,10 @@ Table decodeTable(std::string_view bytes, const Limits& limits = {});
 class TableWriter {
 public:
     TableWriter(std::string& out, const std::vector<Column>& columns);
+    // `out` keeps what was written (also when a refused cell ends the table early).
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
     void null();
     void integer(std::int64_t v);  // Integer (must fit 32 bits), LargeInt; widened for Float/DateTime
     void real(double v);           // Float, DateTime
@@ -100,19 +104,39 @@ public:
     void cell(const Cell& c);  // whichever of the above the cell holds
     std::size_t rows() const { return rows_; }
     bool atRowStart() const { return col_ == 0; }
-    // Sets the row count; throws when the last row is incomplete.
+    // Sets the row count and leaves `out` holding exactly the table; throws when the last row is
+    // incomplete.
     void finish();
 
 private:
-    FieldType type() const;  // of the cell to write next
+    FieldType type() const {  // of the cell to write next
+        if (types_.empty()) noColumns();
+        return types_[col_];
+    }
+    [[noreturn]] static void noColumns();
     [[noreturn]] void mismatch() const;
-    void advance();
+    void advance() {
+        if (++col_ == types_.size()) {
+            col_ = 0;
+            ++rows_;
+        }
+    }
+    // Room for n more bytes at the end of what was written. `out` grows ahead of the writing in
+    // large steps, so a cell is one copy into memory already there.
+    char* room(std::size_t n) {
+        if (out_.size() - used_ < n) grow(n);
+        char* p = out_.data() + used_;
+        used_ += n;
+        return p;
+    }
+    void grow(std::size_t n);
     template <class T>
     void present(T v);
 
     std::string& out_;
     std::vector<Column> columns_;
-    std::size_t rowCountAt_ = 0, col_ = 0, rows_ = 0;
+    std::vector<FieldType> types_;
+    std::size_t used_ = 0, rowCountAt_ = 0, col_ = 0, rows_ = 0;
 };
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).

@@ -164,28 +164,43 @@ TEST(TableWriter, WritesWhatTheTableEncodes) {
 
 TEST(TableWriter, RefusesWhatAppendTableRefuses) {
     const std::vector<Column> cols = {{"I", FieldType::Integer, 0}, {"T", FieldType::Text, 0}};
+    std::string header;
+    { TableWriter w(header, cols); }
+    // The encoded cells of a first row holding `first` (the text cell after it left out).
+    auto firstCell = [&](Cell first) {
+        Table t{cols, {std::move(first), std::string()}};
+        return encodeTable(t).substr(header.size(), std::holds_alternative<std::monostate>(t.cells[0]) ? 1 : 5);
+    };
     struct Case {
         const char* what;
         std::function<void(TableWriter&)> write;
+        std::string keptCells;  // what stays written before the refused cell
     };
     const std::vector<Case> cases = {
-        {"32-bit column overflow", [](TableWriter& w) { w.integer(2147483648LL); }},
-        {"text in an integer column", [](TableWriter& w) { w.text("1"); }},
-        {"float in an integer column", [](TableWriter& w) { w.real(1.5); }},
-        {"integer in a text column", [](TableWriter& w) { w.integer(1); w.integer(2); }},
-        {"cut UTF-8", [](TableWriter& w) { w.integer(1); w.text("\xC3"); }},
-        {"boolean in a text column", [](TableWriter& w) { w.null(); w.boolean(true); }},
+        {"32-bit column overflow", [](TableWriter& w) { w.integer(2147483648LL); }, ""},
+        {"text in an integer column", [](TableWriter& w) { w.text("1"); }, ""},
+        {"float in an integer column", [](TableWriter& w) { w.real(1.5); }, ""},
+        {"integer in a text column", [](TableWriter& w) { w.integer(1); w.integer(2); }, firstCell(std::int64_t(1))},
+        {"cut UTF-8", [](TableWriter& w) { w.integer(1); w.text("\xC3"); }, firstCell(std::int64_t(1))},
+        {"boolean in a text column", [](TableWriter& w) { w.null(); w.boolean(true); }, firstCell(Cell{})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string out;
-        TableWriter w(out, cols);
-        EXPECT_THROW(c.write(w), Error);
+        {
+            TableWriter w(out, cols);
+            EXPECT_THROW(c.write(w), Error);
+        }
+        // Nothing of the room the writer grows ahead of its cells is left behind.
+        EXPECT_EQ(out, header + c.keptCells);
     }
     std::string out;
-    TableWriter half(out, cols);
-    half.integer(1);
-    EXPECT_THROW(half.finish(), Error);  // the last row is incomplete
+    {
+        TableWriter half(out, cols);
+        half.integer(7);
+        EXPECT_THROW(half.finish(), Error);  // the last row is incomplete
+    }
+    EXPECT_EQ(out, header + firstCell(std::int64_t(7)));
 }
 
 TEST(Codec, EmptyTablesRoundTrip) {
