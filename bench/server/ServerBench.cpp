@@ -34,6 +34,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -246,6 +248,19 @@ public:
             if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
         return 0;
     }
+    // User and system CPU time the server has used so far, in seconds.
+    double cpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto close = all.rfind(')');  // the command name may hold blanks
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(all.substr(close + 2));
+        std::string f;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i)
+            if (i == 14 || i == 15) ticks += std::atof(f.c_str());  // utime, stime
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     pid_t pid = -1;
     int logFd = -1;
     std::uint16_t port = 0;
@@ -438,6 +453,7 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
         }
     }
     long rssBefore = srv.rssKb();
+    double cpuBefore = srv.cpuSeconds();
     std::atomic<bool> stop{false};
     std::atomic<long> failures{0};
     std::mutex mutex;
@@ -465,11 +481,17 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
     stop = true;
     for (auto& t : threads) t.join();
     double elapsed = us(Clock::now() - t0) / 1e6;
+    double serverCpu = srv.cpuSeconds() - cpuBefore;
     std::printf("Throughput: %d clients, fresh connection per 500-row search, %d s; load %.2f\n", clients, seconds,
                 loadAverage());
     std::printf("  %.0f searches per second (goal: at least 1,500), p50 %.2f ms, p99 %.2f ms (goal: at most 20 ms), "
                 "%ld failures\n",
                 static_cast<double>(latencies.size()) / elapsed, median(latencies), pct(latencies, 0.99), failures.load());
+    // The clients share the cores with the server and decode every answer: what the server
+    // itself spends tells what it could serve with the machine to itself.
+    std::printf("  server CPU per search %.2f ms (%.0f%% of one core); the clients take the rest of the machine\n",
+                latencies.empty() ? 0.0 : serverCpu * 1000.0 / static_cast<double>(latencies.size()),
+                serverCpu / elapsed * 100.0);
     std::printf("  server memory (RSS): %.1f MB before, %.1f MB after\n\n", rssBefore / 1024.0, srv.rssKb() / 1024.0);
 }
 
