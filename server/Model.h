@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server {
@@ -22,12 +23,15 @@ const char* orderStateName(int state);
 
 using Rates = std::array<double, 4>;
 
-struct Stock {
+// A part of the catalogue. Stock holds its texts; StockView borrows them from where the part was
+// read (valid only as long as that is), which lets a search hand its rows on without copying them.
+template <class Text>
+struct BasicStock {
     int stokno = 0;
     std::int64_t barcodeNo = 0;
-    std::string code, name, otherName, finishCode, makerCode;
-    std::array<std::string, 4> oem;
-    std::string oemNo, specialCode, deptCode, productCode, brand, model, group, unit;
+    Text code, name, otherName, finishCode, makerCode;
+    std::array<Text, 4> oem;
+    Text oemNo, specialCode, deptCode, productCode, brand, model, group, unit;
     int vat = 20;
     double listPrice = 0, campaignPrice = 0;
     int state = 0;            // 0 Yok, 1 Var, 2 Telefon Açınız, 3 Yolda, 4 Özel Sipariş, 5 Tedarik Sürecinde
@@ -35,8 +39,44 @@ struct Stock {
     double onHand = 0, supplierOrders = 0;
     double customerOrders = 0;  // outstanding customer order quantity (filled on read)
     bool isNew = false, isCampaign = false, hasPicture = false;
-    bool operator==(const Stock&) const = default;
+    bool operator==(const BasicStock&) const = default;
+
+    // The same part with its texts held (from a view) or borrowed (from a record).
+    template <class Other>
+    BasicStock<Other> as() const {
+        BasicStock<Other> o;
+        o.stokno = stokno;
+        o.barcodeNo = barcodeNo;
+        o.code = Other(code);
+        o.name = Other(name);
+        o.otherName = Other(otherName);
+        o.finishCode = Other(finishCode);
+        o.makerCode = Other(makerCode);
+        for (std::size_t i = 0; i < oem.size(); ++i) o.oem[i] = Other(oem[i]);
+        o.oemNo = Other(oemNo);
+        o.specialCode = Other(specialCode);
+        o.deptCode = Other(deptCode);
+        o.productCode = Other(productCode);
+        o.brand = Other(brand);
+        o.model = Other(model);
+        o.group = Other(group);
+        o.unit = Other(unit);
+        o.vat = vat;
+        o.listPrice = listPrice;
+        o.campaignPrice = campaignPrice;
+        o.state = state;
+        o.warehouse2 = warehouse2;
+        o.onHand = onHand;
+        o.supplierOrders = supplierOrders;
+        o.customerOrders = customerOrders;
+        o.isNew = isNew;
+        o.isCampaign = isCampaign;
+        o.hasPicture = hasPicture;
+        return o;
+    }
 };
+using Stock = BasicStock<std::string>;
+using StockView = BasicStock<std::string_view>;
 
 struct SalesRep {
     int id = 0;

@@ -103,7 +103,8 @@ LineAmounts lineAmounts(double qty, double unitPrice, const Rates& rates, int va
     return a;
 }
 
-CustomerPrice customerPrice(const Stock& s, const Rates& customerRates, bool campaignsAllowed) {
+template <class Text>
+CustomerPrice customerPrice(const BasicStock<Text>& s, const Rates& customerRates, bool campaignsAllowed) {
     CustomerPrice p;
     if (campaignsAllowed && s.isCampaign && s.campaignPrice > 0) {
         p.campaign = true;
@@ -116,5 +117,7 @@ CustomerPrice customerPrice(const Stock& s, const Rates& customerRates, bool cam
     p.withVat = round2(p.net * (s.vat / 100.0 + 1.0));
     return p;
 }
+template CustomerPrice customerPrice(const Stock&, const Rates&, bool);
+template CustomerPrice customerPrice(const StockView&, const Rates&, bool);
 
 }  // namespace server

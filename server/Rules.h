@@ -49,6 +49,7 @@ struct CustomerPrice {
     double net = 0;       // NETFIYAT
     double withVat = 0;   // KDVDAHIL
 };
-CustomerPrice customerPrice(const Stock& s, const Rates& customerRates, bool campaignsAllowed);
+template <class Text>  // Stock or StockView
+CustomerPrice customerPrice(const BasicStock<Text>& s, const Rates& customerRates, bool campaignsAllowed);
 
 }  // namespace server

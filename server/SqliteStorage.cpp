@@ -56,8 +56,8 @@ struct ArgumentRow {
 struct SqliteStorage::StockRowSink {
     const StockNames* names = nullptr;
     const std::vector<int>* skip = nullptr;
-    const std::function<void(const Stock&)>* each = nullptr;
-    Stock row;  // read into again and again
+    const std::function<void(const StockView&)>* each = nullptr;
+    StockView row;  // its texts borrow from the call's arguments
     std::exception_ptr failed;
 
     static void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -381,13 +381,13 @@ std::pair<double, double> SqliteStorage::overdue(int carino, double today) {
 std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>& words, int limit) {
     std::vector<Stock> out;
     out.reserve(static_cast<std::size_t>(std::max(limit, 0)));
-    eachStockFound(words, limit, [&out](const Stock& s) { out.push_back(s); });
+    eachStockFound(words, limit, [&out](const StockView& s) { out.push_back(s.as<std::string>()); });
     return out;
 }
 
 // Exact code or barcode of a one-word search first, then the trigram index narrowed by instr().
 void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int limit,
-                                   const std::function<void(const Stock&)>& each) {
+                                   const std::function<void(const StockView&)>& each) {
     if (words.empty() || limit <= 0) return;
     std::vector<std::string> longWords;
     for (auto& w : words) {
@@ -405,7 +405,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         }
     }
     const std::string select = stockSelectWithIds();
-    Stock row;  // read into again and again
+    StockView row;
     std::vector<int> exact;  // the exact matches found first; later rows may repeat only these
     int given = 0;
     if (words.size() == 1) {

@@ -50,7 +50,7 @@ public:
 
     std::vector<Stock> searchStockRows(const std::vector<std::string>& foldedWords, int limit) override;
     void eachStockFound(const std::vector<std::string>& foldedWords, int limit,
-                        const std::function<void(const Stock&)>& each) override;
+                        const std::function<void(const StockView&)>& each) override;
     std::optional<Stock> stock(int stokno) override;
     std::vector<Stock> newStocks(int limit) override;
     std::vector<Stock> campaignStocks(int limit) override;

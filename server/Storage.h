@@ -47,12 +47,12 @@ public:
     // Stock matching every folded word (substring), exact code or barcode matches first, at
     // most `limit`.
     virtual std::vector<Stock> searchStockRows(const std::vector<std::string>& foldedWords, int limit) = 0;
-    // The same rows handed to `each` one by one as they are read (the record is only valid
-    // during the call), so a large answer is written without holding them all. `each` must not
+    // The same rows handed to `each` one by one as they are read (the record and its texts are
+    // only valid during the call), so a large answer is written without holding them all. `each` must not
     // call back into the store: it may run while the store is in the middle of a read.
     virtual void eachStockFound(const std::vector<std::string>& foldedWords, int limit,
-                                const std::function<void(const Stock&)>& each) {
-        for (const Stock& s : searchStockRows(foldedWords, limit)) each(s);
+                                const std::function<void(const StockView&)>& each) {
+        for (const Stock& s : searchStockRows(foldedWords, limit)) each(s.as<std::string_view>());
     }
     virtual std::optional<Stock> stock(int stokno) = 0;
     virtual std::vector<Stock> newStocks(int limit) = 0;

@@ -41,38 +41,43 @@ inline std::string stockSelectWithIds() {
     return s;
 }
 
-// A row of kStockSelect, or of stockSelectWithIds() when `names` is given, read into `s`
-// (its texts keep their room, so a record read again and again allocates nothing).
-template <class Q>
-void readStockInto(const Q& q, Stock& s, const StockNames* names = nullptr) {
+// A text column into a record: copied into a Stock (into the room it has), borrowed by a StockView.
+inline void setText(std::string& to, std::string_view v) { to.assign(v); }
+inline void setText(std::string_view& to, std::string_view v) { to = v; }
+
+// A row of kStockSelect, or of stockSelectWithIds() when `names` is given, read into `s` (a
+// Stock's texts keep their room, so a record read again and again allocates nothing; a
+// StockView's borrow from the row and from `names`).
+template <class Q, class Text>
+void readStockInto(const Q& q, BasicStock<Text>& s, const StockNames* names = nullptr) {
     int i = 0;
     s.stokno = q.int32(i++);
     s.barcodeNo = q.int64(i++);
-    s.code.assign(q.textView(i++));
-    s.name.assign(q.textView(i++));
-    s.otherName.assign(q.textView(i++));
-    s.finishCode.assign(q.textView(i++));
-    s.makerCode.assign(q.textView(i++));
-    for (auto& o : s.oem) o.assign(q.textView(i++));
-    s.oemNo.assign(q.textView(i++));
-    s.specialCode.assign(q.textView(i++));
-    s.deptCode.assign(q.textView(i++));
-    s.productCode.assign(q.textView(i++));
+    setText(s.code, q.textView(i++));
+    setText(s.name, q.textView(i++));
+    setText(s.otherName, q.textView(i++));
+    setText(s.finishCode, q.textView(i++));
+    setText(s.makerCode, q.textView(i++));
+    for (auto& o : s.oem) setText(o, q.textView(i++));
+    setText(s.oemNo, q.textView(i++));
+    setText(s.specialCode, q.textView(i++));
+    setText(s.deptCode, q.textView(i++));
+    setText(s.productCode, q.textView(i++));
     if (names) {
-        auto name = [&q, &i](const std::unordered_map<std::int64_t, std::string>& byId, std::string& to) {
+        auto name = [&q, &i](const std::unordered_map<std::int64_t, std::string>& byId, Text& to) {
             auto it = byId.find(q.int64(i++));
-            if (it == byId.end()) to.clear();
-            else to.assign(it->second);
+            if (it == byId.end()) setText(to, {});
+            else setText(to, it->second);
         };
         name(names->brand, s.brand);
         name(names->model, s.model);
         name(names->group, s.group);
     } else {
-        s.brand.assign(q.textView(i++));
-        s.model.assign(q.textView(i++));
-        s.group.assign(q.textView(i++));
+        setText(s.brand, q.textView(i++));
+        setText(s.model, q.textView(i++));
+        setText(s.group, q.textView(i++));
     }
-    s.unit.assign(q.textView(i++));
+    setText(s.unit, q.textView(i++));
     s.vat = q.int32(i++);
     s.listPrice = q.real(i++);
     s.campaignPrice = q.real(i++);

@@ -250,9 +250,31 @@ std::string finishFrame(std::string out) {
 
 }  // namespace
 
+namespace {
+// True when no byte has its high bit set: one pass without a branch per byte.
+bool asciiOnly(const unsigned char* p, std::size_t n) {
+    std::uint64_t acc = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        acc |= w;
+    }
+    if (i < n && n >= 8) {  // the last bytes, overlapping what was read
+        std::uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        acc |= w;
+    } else {
+        for (; i < n; ++i) acc |= p[i];
+    }
+    return (acc & 0x8080808080808080ull) == 0;
+}
+}  // namespace
+
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
+    if (asciiOnly(p, s.size())) return true;  // most texts
     while (p < end) {
         // ASCII fast path, eight bytes at a time.
         while (end - p >= 8) {

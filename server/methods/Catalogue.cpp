@@ -31,7 +31,7 @@ void registerCatalogueMethods(Registry& r) {
         priceContext(s, who, rates, campaigns);
         auto words = searchWords(argText(c, 0));
         StockPacket packet(rates, campaigns, kSearchRowCap);
-        db.eachStockFound(words, kSearchRowCap, [&packet](const Stock& s) { packet.add(s); });
+        db.eachStockFound(words, kSearchRowCap, [&packet](const StockView& s) { packet.add(s); });
         return packet.finish();
     });
 

@@ -43,7 +43,7 @@ StockPacket::StockPacket(const Rates& customerRates, bool campaignsAllowed, std:
       ratesText_(ratesText(customerRates)),
       campaigns_(campaignsAllowed) {}
 
-void StockPacket::add(const Stock& s) {
+void StockPacket::add(const StockView& s) {
     CustomerPrice p = customerPrice(s, rates_, campaigns_);
     bool showCampaign = campaigns_ && s.isCampaign && s.campaignPrice > 0;
     double effective = p.price > 0 ? round2((1.0 - p.net / p.price) * 100.0) : 0;

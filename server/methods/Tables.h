@@ -20,7 +20,8 @@ Table stockTable();
 class StockPacket {
 public:
     StockPacket(const Rates& customerRates, bool campaignsAllowed, std::size_t expectedRows);
-    void add(const Stock& s);
+    void add(const StockView& s);
+    void add(const Stock& s) { add(s.as<std::string_view>()); }
     wire::Value finish();
 
 private:

@@ -176,7 +176,7 @@ TEST_F(Search, CallersErrorEndsTheSearchUnchanged) {
     for (const std::vector<std::string>& words : {std::vector<std::string>{"FRE"}, {"FREN", "BALATA"}}) {
         int seen = 0;
         try {
-            db->eachStockFound(words, 500, [&seen](const Stock&) {
+            db->eachStockFound(words, 500, [&seen](const StockView&) {
                 if (++seen == 3) throw Full("answer full");
             });
             ADD_FAILURE() << "the caller's error was lost";
@@ -188,7 +188,7 @@ TEST_F(Search, CallersErrorEndsTheSearchUnchanged) {
     }
     if (dynamic_cast<SqliteStorage*>(db.get())) {
         // A search from inside another's row would reuse the statement being read: refused.
-        EXPECT_THROW(db->eachStockFound({"FRE"}, 5, [](const Stock&) { db->searchStockRows({"BALATA"}, 5); }),
+        EXPECT_THROW(db->eachStockFound({"FRE"}, 5, [](const StockView&) { db->searchStockRows({"BALATA"}, 5); }),
                      std::logic_error);
         EXPECT_EQ(search({"BALATA"}, 40), scan({"BALATA"}, 40));
     }

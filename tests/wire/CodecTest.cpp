@@ -281,6 +281,18 @@ TEST(Codec, Utf8Validation) {
         {"\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.s), c.valid) << testing::PrintToString(c.s);
+    // One stray byte anywhere in texts of every length around the 8-byte steps of the ASCII pass.
+    for (std::size_t n = 1; n <= 20; ++n)
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string t(n, 'a');
+            t[at] = '\x80';
+            EXPECT_FALSE(isValidUtf8(t)) << n << " bytes, stray byte at " << at;
+            if (at + 1 < n) {
+                t[at] = '\xC5';  // ş, two bytes
+                t[at + 1] = '\x9F';
+                EXPECT_TRUE(isValidUtf8(t)) << n << " bytes, ş at " << at;
+            }
+        }
 }
 
 TEST(FrameDecoder, ByteByByteFeedingYieldsTheSameFrames) {
