@@ -18,8 +18,9 @@ namespace {
 
 std::string where(const Endpoint& e) { return e.host + ":" + std::to_string(e.port); }
 
-// Waits for `events` on fd; returns false on timeout. Retries on EINTR with the time left.
-bool waitFor(int fd, short events, int timeoutMs) {
+// Waits for `events` on fd; returns the events seen, 0 on timeout. Retries on EINTR with the
+// time left.
+short waitFor(int fd, short events, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -28,8 +29,8 @@ bool waitFor(int fd, short events, int timeoutMs) {
                                  : static_cast<int>(std::max<long long>(
                                        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
         int r = ::poll(&p, 1, left);
-        if (r > 0) return true;
-        if (r == 0) return false;
+        if (r > 0) return p.revents ? p.revents : events;
+        if (r == 0) return 0;
         if (errno != EINTR) throw Error(std::string("poll failed: ") + std::strerror(errno));
     }
 }
@@ -47,21 +48,20 @@ int connectOne(const addrinfo* ai, int timeoutMs, int& err, bool& timedOut) {
         ::close(fd);
         return -1;
     }
-    if (!waitFor(fd, POLLOUT, timeoutMs)) {
+    short seen = waitFor(fd, POLLOUT, timeoutMs);
+    if (!seen) {
         timedOut = true;
         err = ETIMEDOUT;
         ::close(fd);
         return -1;
     }
+    if (!(seen & (POLLERR | POLLHUP))) return fd;  // connected: no need to ask for an error
     int soErr = 0;
     socklen_t len = sizeof soErr;
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
-    if (soErr != 0) {
-        err = soErr;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    err = soErr != 0 ? soErr : ECONNREFUSED;
+    ::close(fd);
+    return -1;
 }
 
 }  // namespace
