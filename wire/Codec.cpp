@@ -408,15 +408,20 @@ void TableWriter::real(double v) {
     advance();
 }
 
+// The presence byte, the length and the bytes of a text or blob cell.
+void TableWriter::sized(std::string_view bytes, const char* what) {
+    std::uint32_t n = fromLittle(checkedLength(bytes.size(), what));
+    char* p = room(1 + 4 + bytes.size());
+    p[0] = 1;
+    std::memcpy(p + 1, &n, 4);
+    std::memcpy(p + 5, bytes.data(), bytes.size());
+    advance();
+}
+
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
     if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
-    std::uint32_t n = fromLittle(checkedLength(v.size(), "text cell"));
-    char* p = room(1 + 4 + v.size());
-    p[0] = 1;
-    std::memcpy(p + 1, &n, 4);
-    std::memcpy(p + 5, v.data(), v.size());
-    advance();
+    sized(v, "text cell");
 }
 
 void TableWriter::boolean(bool v) {
@@ -427,12 +432,7 @@ void TableWriter::boolean(bool v) {
 
 void TableWriter::blob(std::string_view bytes) {
     if (type() != FieldType::Blob) mismatch();
-    std::uint32_t n = fromLittle(checkedLength(bytes.size(), "blob cell"));
-    char* p = room(1 + 4 + bytes.size());
-    p[0] = 1;
-    std::memcpy(p + 1, &n, 4);
-    std::memcpy(p + 5, bytes.data(), bytes.size());
-    advance();
+    sized(bytes, "blob cell");
 }
 
 void TableWriter::cell(const Cell& c) {

@@ -132,6 +132,7 @@ private:
     void grow(std::size_t n);
     template <class T>
     void present(T v);
+    void sized(std::string_view bytes, const char* what);  // writes the cell and moves on
 
     std::string& out_;
     std::vector<Column> columns_;

@@ -21,6 +21,19 @@ using wire::Value;
 
 namespace {
 
+// One of a part at 10 TL, as a cart line of the customer.
+CartLine simpleLine(int carino, int stokno) {
+    CartLine l;
+    l.carino = carino;
+    l.stokno = stokno;
+    l.code = "K" + std::to_string(stokno);
+    l.name = "Parça";
+    l.qty = 1;
+    l.price = 10;
+    l.vat = 20;
+    return l;
+}
+
 struct Who {
     const char* label;
     const char* computer;
@@ -98,14 +111,7 @@ protected:
     static int lineOf(int carino) {
         auto lines = db->cart(carino);
         if (!lines.empty()) return lines.front().sirano;
-        CartLine l;
-        l.carino = carino;
-        l.stokno = 40;
-        l.code = "K40";
-        l.name = "Parça";
-        l.qty = 1;
-        l.price = 10;
-        l.vat = 20;
+        CartLine l = simpleLine(carino, 40);
         l.addedBy = db->userByName("MUDUR")->id;
         return db->addCartLine(l);
     }
@@ -362,14 +368,7 @@ TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
     }
 
     // Read, the other server writes, then write and read again within one request.
-    CartLine l;
-    l.carino = 1;
-    l.stokno = 7;
-    l.code = "K7";
-    l.name = "Parça";
-    l.qty = 1;
-    l.price = 10;
-    l.vat = 20;
+    const CartLine l = simpleLine(1, 7);
     {
         CallScope scope;
         const std::size_t before = mine->cart(1).size();
