@@ -385,7 +385,8 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
     return out;
 }
 
-// Exact code or barcode of a one-word search first, then the trigram index narrowed by instr().
+// Exact code or barcode of a one-word search first, then the trigram or digit index narrowed by
+// instr().
 void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int limit,
                                    const std::function<void(const StockView&)>& each) {
     if (words.empty() || limit <= 0) return;
@@ -421,26 +422,35 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         }
     }
     if (longWords.empty()) return;  // every word under three letters: nothing indexable
-    // The index keeps no positions: the query asks for rows holding trigrams that cover every
-    // word (all of them until the counts are made), and instr() then checks each word in full.
-    std::vector<std::vector<std::string_view>> wordTrigrams;
-    for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
-    auto stats = searchStatistics();
     std::string match;
-    for (std::string_view tri : trigramsToMatch(wordTrigrams, stats.get())) {
+    auto ask = [&match](std::string_view term) {
         if (!match.empty()) match += " AND ";
         match += '"';
-        for (char ch : tri) {
+        for (char ch : term) {
             if (ch == '"') match += '"';
             match += ch;
         }
         match += '"';
+    };
+    // A run of five digits or more (codes, barcodes, OEM numbers) is looked up by its five-digit
+    // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
+    const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
+    const char* index = digitGrams.empty() ? "stock_search" : "stock_search_digits";
+    for (std::string_view g : digitGrams) ask(g);
+    if (digitGrams.empty()) {
+        // The index keeps no positions: the query asks for rows holding trigrams that cover every
+        // word (all of them until the counts are made), and instr() then checks each word in full.
+        std::vector<std::vector<std::string_view>> wordTrigrams;
+        for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
+        auto stats = searchStatistics();
+        for (std::string_view tri : trigramsToMatch(wordTrigrams, stats.get())) ask(tri);
     }
     // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
     std::string sqlText = select;
     sqlText.replace(0, 7, "SELECT stock_row(");
-    sqlText.replace(sqlText.find(" FROM stock s "), 14, ") FROM stock_search f JOIN stock s ON s.stokno = f.rowid ");
-    sqlText += "WHERE stock_search MATCH ?1";
+    sqlText.replace(sqlText.find(" FROM stock s "), 14,
+                    std::string(") FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
+    sqlText += std::string("WHERE ") + index + " MATCH ?1";
     for (std::size_t i = 0; i < words.size(); ++i)
         sqlText += " AND instr(s.search_text, ?" + std::to_string(i + 3) + ") > 0";
     sqlText += " LIMIT ?2";

@@ -37,4 +37,12 @@ private:
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
                                               const TrigramCounts* counts, std::size_t most = 3);
 
+// Runs of this many ASCII digits or more are looked up in the index of digit pieces.
+constexpr std::size_t kDigitGram = 5;
+
+// The five-digit pieces of the words' digit runs to ask the digit index for: for each run of at
+// least five digits, pieces from its start every five digits and the run's last five (together
+// they cover the run). Empty when no word holds such a run. Duplicates are dropped.
+std::vector<std::string_view> digitGramsToMatch(const std::vector<std::string>& words);
+
 }  // namespace server

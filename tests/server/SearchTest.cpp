@@ -21,6 +21,19 @@ using namespace server;
 
 namespace {
 
+std::string longestDigitRun(const std::string& text) {
+    std::string best, run;
+    for (char ch : text + ' ') {
+        if (ch >= '0' && ch <= '9') {
+            run += ch;
+            continue;
+        }
+        if (run.size() > best.size()) best = run;
+        run.clear();
+    }
+    return best;
+}
+
 class Search : public ::testing::Test {
 protected:
     static inline teststore::DemoDb store;
@@ -89,6 +102,11 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     std::string name = firstOf("SELECT name FROM stock WHERE stokno = 77");
     std::string nameWord = foldSearchText(name.substr(0, name.find(' ')));
     std::string ean = firstOf("SELECT barcode FROM barcode ORDER BY id LIMIT 1");
+    std::string balataCode = firstOf("SELECT code FROM stock WHERE search_text LIKE '%BALATA%' ORDER BY stokno DESC LIMIT 1");
+    std::string longOem = firstOf("SELECT oem1 FROM stock WHERE oem1 LIKE '77%' AND length(oem1) = 10 ORDER BY stokno LIMIT 1");
+    std::string codeDigits = longestDigitRun(code), otherDigits = longestDigitRun(firstOf("SELECT code FROM stock WHERE stokno = 1000"));
+    // Five-digit pieces each held by some part, never one after the other.
+    std::string splicedDigits = codeDigits.substr(0, 5) + otherDigits.substr(1, 5);
     struct Case {
         const char* what;
         std::vector<std::string> words;
@@ -116,6 +134,15 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"three words", {"FREN", "BALATA", "ON"}, 500},
         {"two common words seldom together", {"FREN", "FILTRE"}, 500},
         {"common word and a rare one", {"BALATA", foldSearchText(code).substr(0, 4)}, 500},
+        // Runs of five digits or more go to the index of digit pieces.
+        {"digits of a code", {codeDigits}, 500},
+        {"five digits inside an OEM number", {longOem.substr(3, 5)}, 500},
+        {"a barcode's first digits, small cap", {ean.substr(0, 5)}, 3},
+        {"middle of a barcode", {ean.substr(4, 7)}, 500},
+        {"digits beside a word", {"BALATA", longestDigitRun(balataCode)}, 500},
+        {"digits in a word of letters", {foldSearchText(balataCode)}, 500},
+        {"digit pieces held apart, never together", {splicedDigits}, 500},
+        {"four digits: the trigram index", {codeDigits.substr(1, 4)}, 500},
     };
     auto check = [&] {
         for (auto& c : cases) {
@@ -146,6 +173,42 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_TRUE(scan({"DCIFILTR"}, 500).empty());
     EXPECT_EQ(scan({"AÉBCD"}, 500), std::vector<int>{900001});
     EXPECT_EQ(scan({foldSearchText(code)}, 500).front(), 42);
+    EXPECT_EQ(codeDigits.size(), 6u);
+    EXPECT_EQ(longOem.size(), 10u);
+    EXPECT_GT(scan({ean.substr(0, 5)}, 500).size(), 3u);
+    EXPECT_TRUE(scan({splicedDigits}, 500).empty());
+    EXPECT_FALSE(scan({"BALATA", longestDigitRun(balataCode)}, 500).empty());
+}
+
+// A store that held parts before the digit index existed finds them by their digits once it is
+// migrated: the migration fills the index from the parts already there.
+TEST(SearchDigits, IndexFilledWhenAnOlderStoreIsMigrated) {
+    if (teststore::postgres()) GTEST_SKIP() << "the digit index is the SQLite store's";
+    teststore::DemoDb d = teststore::emptyDb("digits-upgrade");
+    d.open();
+    {
+        teststore::Sql raw(d.db);
+        raw.exec("DROP TABLE stock_search_digits");
+        raw.exec("DROP VIEW stock_search_digit_text");
+        raw.exec("DELETE FROM schema_migration WHERE version = 5");
+        raw.exec("INSERT INTO stock(stokno, code, name, search_text) VALUES "
+                 "(1, 'AB-123456', 'X', 'AB-123456 X'), (2, 'CD-9123456', 'Y', 'CD-9123456 Y'), "
+                 "(3, 'EF-12345', 'Z', 'EF-12345 Z 1234'), (4, 'GH-1234', 'W', 'GH-1234 W 12 345')");
+        raw.exec("INSERT INTO stock_search(stock_search) VALUES('rebuild')");
+    }
+    auto store = d.open();
+    auto found = [&store](const std::vector<std::string>& words) {
+        std::vector<int> out;
+        for (auto& s : store->searchStockRows(words, 500)) out.push_back(s.stokno);
+        return out;
+    };
+    EXPECT_EQ(found({"123456"}), (std::vector<int>{1, 2}));
+    EXPECT_EQ(found({"12345"}), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(found({"9123456"}), (std::vector<int>{2}));
+    EXPECT_EQ(found({"AB-123456"}), (std::vector<int>{1}));  // exact code
+    EXPECT_EQ(found({"1234"}), (std::vector<int>{1, 2, 3, 4}));
+    store.reset();
+    d.drop();
 }
 
 // A search reads the brand, model and group names apart from the rows; every record must still
@@ -191,6 +254,28 @@ TEST_F(Search, CallersErrorEndsTheSearchUnchanged) {
         EXPECT_THROW(db->eachStockFound({"FRE"}, 5, [](const StockView&) { db->searchStockRows({"BALATA"}, 5); }),
                      std::logic_error);
         EXPECT_EQ(search({"BALATA"}, 40), scan({"BALATA"}, 40));
+    }
+}
+
+TEST(DigitGrams, PiecesCoverEveryRunOfFiveOrMore) {
+    using V = std::vector<std::string_view>;
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        V expected;
+    };
+    std::vector<Case> cases = {
+        {"no run of five", {"AB-1234", "12 345", "FREN"}, {}},
+        {"exactly five", {"77043"}, {"77043"}},
+        {"a code's run: from the start and the last five", {"SAC-103269"}, {"10326", "03269"}},
+        {"pieces every five, then the last", {"86912345678901"}, {"86912", "34567", "78901"}},
+        {"a run of ten needs no extra last piece", {"7701208174"}, {"77012", "08174"}},
+        {"every run of every word, duplicates once", {"12345A67890", "X12345"}, {"12345", "67890"}},
+        {"digits outside ASCII break a run", {"1234٥6789"}, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(digitGramsToMatch(c.words), c.expected);
     }
 }
 
