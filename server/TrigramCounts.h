@@ -37,7 +37,8 @@ private:
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
                                               const TrigramCounts* counts, std::size_t most = 3);
 
-// Runs of this many ASCII digits or more are looked up in the index of digit pieces.
+// Runs of this many ASCII digits or more are looked up in the index of digit pieces (the view
+// `stock_search_digit_text` of migration 5 cuts pieces of this length).
 constexpr std::size_t kDigitGram = 5;
 
 // The five-digit pieces of the words' digit runs to ask the digit index for: for each run of at
