@@ -436,8 +436,9 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
     const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
     const char* index = digitGrams.empty() ? "stock_search" : "stock_search_digits";
-    for (std::string_view g : digitGrams) ask(g);
-    if (digitGrams.empty()) {
+    if (!digitGrams.empty()) {
+        for (std::string_view g : digitGrams) ask(g);
+    } else {
         // The index keeps no positions: the query asks for rows holding trigrams that cover every
         // word (all of them until the counts are made), and instr() then checks each word in full.
         std::vector<std::vector<std::string_view>> wordTrigrams;
