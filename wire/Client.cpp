@@ -35,31 +35,39 @@ short waitFor(int fd, short events, int timeoutMs) {
     }
 }
 
-// Non-blocking connect with a timeout; returns the connected socket or -1 with `err` set.
+// Bounds the blocking calls of `option` (SO_SNDTIMEO, which also bounds connect, or SO_RCVTIMEO)
+// to `ms`; a negative `ms` waits without end, 0 gives up at once as poll would.
+void setTimeout(int fd, int option, int ms) {
+    timeval tv{};
+    if (ms > 0) tv = timeval{ms / 1000, (ms % 1000) * 1000};
+    else if (ms == 0) tv.tv_usec = 1;
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// Blocking connect bounded by SO_SNDTIMEO: the socket's own time-outs save a poll per call.
+// Returns the connected socket or -1 with `err` set.
 int connectOne(const addrinfo* ai, int timeoutMs, int& err, bool& timedOut) {
-    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
         err = errno;
         return -1;
     }
+    setTimeout(fd, SO_SNDTIMEO, timeoutMs);
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-    if (errno != EINPROGRESS) {
-        err = errno;
-        ::close(fd);
-        return -1;
+    err = errno;
+    if (err == EINTR) {
+        // A signal cut the wait short; the connection goes on being made, so wait for its outcome.
+        short seen = waitFor(fd, POLLOUT, timeoutMs);
+        if (seen && !(seen & (POLLERR | POLLHUP))) return fd;
+        int soErr = 0;
+        socklen_t len = sizeof soErr;
+        if (seen) ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+        err = !seen ? EINPROGRESS : soErr != 0 ? soErr : ECONNREFUSED;
     }
-    short seen = waitFor(fd, POLLOUT, timeoutMs);
-    if (!seen) {
+    if (err == EINPROGRESS) {  // what connect says when SO_SNDTIMEO runs out
         timedOut = true;
         err = ETIMEDOUT;
-        ::close(fd);
-        return -1;
     }
-    if (!(seen & (POLLERR | POLLHUP))) return fd;  // connected: no need to ask for an error
-    int soErr = 0;
-    socklen_t len = sizeof soErr;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
-    err = soErr != 0 ? soErr : ECONNREFUSED;
     ::close(fd);
     return -1;
 }
@@ -130,13 +138,16 @@ void Client::connect(const Endpoint& e) {
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setTimeout(fd, SO_RCVTIMEO, e.readTimeoutMs);
     fd_ = fd;
 }
 
 void Client::sendAll(const std::string& bytes) {
     std::size_t off = 0;
     while (off < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        // Sends never block on the socket (its send time-out is the connect's); a full buffer is
+        // waited for with the read time-out.
+        ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             off += static_cast<std::size_t>(n);
             continue;
@@ -161,12 +172,14 @@ Message Client::readMessage() {
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
-        if (!moreWaiting && !waitFor(fd_, POLLIN, endpoint_.readTimeoutMs))
-            fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        // Blocks for at most the read time-out (SO_RCVTIMEO), which then reports EAGAIN.
+        ssize_t n = ::recv(fd_, buf, sizeof buf, moreWaiting ? MSG_DONTWAIT : 0);
+        bool wasWaiting = moreWaiting;
         moreWaiting = n == static_cast<ssize_t>(sizeof buf);
         if (n == 0) fail("The server closed the connection before answering (" + where(endpoint_) + ")");
         if (n < 0) {
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !wasWaiting)
+                fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             fail(std::string("Receiving from the server failed: ") + std::strerror(errno) + " (" + where(endpoint_) + ")");
         }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
+
+#include <pthread.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -240,6 +246,97 @@ TEST(Client, PeerThatStopsSendingHitsTheReadTimeout) {
     std::string err = errorOf([&] { c.call({"TServerMethods1.SepetVer2", {Value::int32(42)}}); });
     EXPECT_NE(err.find("No answer from the server within 300 ms"), std::string::npos) << err;
     EXPECT_FALSE(c.connected());
+}
+
+TEST(Client, PeerThatStopsReadingHitsTheTimeoutWhileSending) {
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    FakePeer peer([finished](int) { finished.wait(); });  // accepts, never reads
+    Client c;
+    c.connect(local(peer.port(), 300));
+    std::string big(48u * 1024u * 1024u, 'x');  // more than both socket buffers hold
+    std::string err = errorOf([&] { c.call({"TServerMethods1.ResimVer5", {Value::stream(big)}}); });
+    done.set_value();
+    EXPECT_NE(err.find("Sending to the server timed out after 300 ms"), std::string::npos) << err;
+    EXPECT_FALSE(c.connected());
+}
+
+// A signal handled while the client waits in connect or recv (Qt's child-process handler, a
+// profiler's timer) cuts the wait short with EINTR; the call must carry on as if nothing happened.
+TEST(Client, SignalsDuringTheWaitsDoNotFailTheCall) {
+    struct sigaction quiet {}, previous {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &previous), 0);
+    // Signals this thread every 10 ms until stopped.
+    struct Pester {
+        explicit Pester(std::function<void()> alongside)
+            : thread([this, target = ::pthread_self(), alongside] {
+                  auto start = std::chrono::steady_clock::now();
+                  bool sideDone = false;
+                  while (!stop) {
+                      ::pthread_kill(target, SIGUSR1);
+                      if (!sideDone && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {
+                          alongside();
+                          sideDone = true;
+                      }
+                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  }
+              }) {}
+        ~Pester() {
+            stop = true;
+            thread.join();
+        }
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
+
+    {
+        SCOPED_TRACE("while connecting: the accept queue is full until 200 ms in");
+        int l = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(l, 0), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+        int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        int accepted = -1;
+        Client c;
+        {
+            Pester pester([&] { accepted = ::accept(l, nullptr, nullptr); });  // room for one more
+            std::string err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000}); });
+            EXPECT_EQ(err, "(no error)");
+        }
+        EXPECT_TRUE(c.connected());
+        c.close();
+        for (int fd : {accepted, filler, l})
+            if (fd >= 0) ::close(fd);
+    }
+    {
+        SCOPED_TRACE("while waiting for the answer: it comes 300 ms after the call");
+        FakePeer peer([](int fd) {
+            readSome(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Answer a;
+            a.values = {Value::text("geldi")};
+            sendAll(fd, encodeHelloFrame() + encodeAnswerFrame(a));
+            waitForClose(fd);
+        });
+        Client c;
+        c.connect(local(peer.port(), 2000));
+        Answer a;
+        {
+            Pester pester([] {});
+            std::string err = errorOf([&] { a = c.call({"TServerMethods1.KargoVer", {}}); });
+            EXPECT_EQ(err, "(no error)");
+        }
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.values.at(0).asText(), "geldi");
+    }
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(Client, ConnectFailures) {
