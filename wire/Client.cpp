@@ -16,6 +16,9 @@
 namespace wire {
 namespace {
 
+// Bytes that fit in one TCP segment on any path (the segment size every host must accept).
+constexpr std::size_t kOneSegment = 536;
+
 std::string where(const Endpoint& e) { return e.host + ":" + std::to_string(e.port); }
 
 // Waits for `events` on fd; returns the events seen, 0 on timeout. Retries on EINTR with the
@@ -85,6 +88,7 @@ void Client::close() {
     fd_ = -1;
     helloSent_ = false;
     helloReceived_ = false;
+    noDelay_ = false;
     decoder_ = FrameDecoder();
 }
 
@@ -136,8 +140,6 @@ void Client::connect(const Endpoint& e) {
             throw Error("Connection timed out after " + std::to_string(e.connectTimeoutMs) + " ms (" + where(e) + ")");
         throw Error(std::string(std::strerror(err)) + " (" + where(e) + ")");
     }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setTimeout(fd, SO_RCVTIMEO, e.readTimeoutMs);
     fd_ = fd;
 }
@@ -196,6 +198,14 @@ Answer Client::call(const Call& c) {
     std::string out;
     if (!helloSent_) out = encodeClientHelloFrame(endpoint_.credentials);
     out += encodeCallFrame(c);
+    // Nagle's algorithm holds back a short segment only while earlier data is unacknowledged, and
+    // every request starts with nothing outstanding (the previous answer acknowledged it): a
+    // request in one segment goes out at once. A longer one could have its last segment held.
+    if (!noDelay_ && out.size() > kOneSegment) {
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        noDelay_ = true;
+    }
     sendAll(out);
     helloSent_ = true;
     for (;;) {

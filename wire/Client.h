@@ -43,6 +43,7 @@ private:
     Endpoint endpoint_;
     bool helloSent_ = false;
     bool helloReceived_ = false;
+    bool noDelay_ = false;  // TCP_NODELAY set: only once a request is longer than one segment
     FrameDecoder decoder_;
 };
 
