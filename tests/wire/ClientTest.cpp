@@ -100,6 +100,22 @@ void waitForClose(int fd) {
     }
 }
 
+// A loopback listener that never accepts by itself: with a backlog of 0 its queue is full after one
+// connection, and the kernel drops further attempts until one is accepted. `a` gets its address.
+int unacceptingListener(sockaddr_in& a) {
+    int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    a = sockaddr_in{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l, 0) != 0 ||
+        ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(l);
+        return -1;
+    }
+    return l;
+}
+
 Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) { return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs}; }
 
 std::string errorOf(const std::function<void()>& f) {
@@ -293,21 +309,16 @@ TEST(Client, SignalsDuringTheWaitsDoNotFailTheCall) {
 
     {
         SCOPED_TRACE("while connecting: the accept queue is full until 200 ms in");
-        int l = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ASSERT_EQ(::listen(l, 0), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+        int l = unacceptingListener(a);
+        ASSERT_GE(l, 0);
         int filler = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         int accepted = -1;
         Client c;
         {
             Pester pester([&] { accepted = ::accept(l, nullptr, nullptr); });  // room for one more
-            std::string err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000}); });
+            std::string err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000, {}}); });
             EXPECT_EQ(err, "(no error)");
         }
         EXPECT_TRUE(c.connected());
@@ -361,14 +372,9 @@ TEST(Client, ConnectFailures) {
 
 TEST(Client, ConnectTimesOutWhenTheServerNeverAccepts) {
     // A listener whose accept queue is full drops further connection attempts.
-    int l = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(l, 0), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+    int l = unacceptingListener(a);
+    ASSERT_GE(l, 0);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
