@@ -316,11 +316,12 @@ TEST(Client, SignalsDuringTheWaitsDoNotFailTheCall) {
         ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         int accepted = -1;
         Client c;
+        std::string err;
         {
             Pester pester([&] { accepted = ::accept(l, nullptr, nullptr); });  // room for one more
-            std::string err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000, {}}); });
-            EXPECT_EQ(err, "(no error)");
+            err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000, {}}); });
         }
+        EXPECT_EQ(err, "(no error)");
         EXPECT_TRUE(c.connected());
         c.close();
         for (int fd : {accepted, filler, l})
@@ -339,11 +340,12 @@ TEST(Client, SignalsDuringTheWaitsDoNotFailTheCall) {
         Client c;
         c.connect(local(peer.port(), 2000));
         Answer a;
+        std::string err;
         {
             Pester pester([] {});
-            std::string err = errorOf([&] { a = c.call({"TServerMethods1.KargoVer", {}}); });
-            EXPECT_EQ(err, "(no error)");
+            err = errorOf([&] { a = c.call({"TServerMethods1.KargoVer", {}}); });
         }
+        EXPECT_EQ(err, "(no error)");
         ASSERT_TRUE(a.ok);
         EXPECT_EQ(a.values.at(0).asText(), "geldi");
     }
