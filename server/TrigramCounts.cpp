@@ -136,14 +136,15 @@ std::vector<std::string_view> digitGramsToMatch(const std::vector<std::string>& 
     auto add = [&out](std::string_view g) {
         if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
     };
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     for (std::string_view w : words) {
         for (std::size_t p = 0; p < w.size();) {
-            if (w[p] < '0' || w[p] > '9') {
+            if (!digit(w[p])) {
                 ++p;
                 continue;
             }
             std::size_t end = p;
-            while (end < w.size() && w[end] >= '0' && w[end] <= '9') ++end;
+            while (end < w.size() && digit(w[end])) ++end;
             if (end - p >= kDigitGram) {
                 for (std::size_t g = p; g + kDigitGram <= end; g += kDigitGram) add(w.substr(g, kDigitGram));
                 add(w.substr(end - kDigitGram, kDigitGram));

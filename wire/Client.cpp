@@ -167,7 +167,6 @@ void Client::sendAll(const std::string& bytes) {
 Message Client::readMessage() {
     std::string payload;
     char buf[64 * 1024];
-    bool moreWaiting = false;  // the last read filled the buffer: read again before waiting
     for (;;) {
         try {
             if (decoder_.next(payload)) return decodeMessage(payload);
@@ -175,14 +174,12 @@ Message Client::readMessage() {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
         // Blocks for at most the read time-out (SO_RCVTIMEO), which then reports EAGAIN.
-        ssize_t n = ::recv(fd_, buf, sizeof buf, moreWaiting ? MSG_DONTWAIT : 0);
-        bool wasWaiting = moreWaiting;
-        moreWaiting = n == static_cast<ssize_t>(sizeof buf);
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n == 0) fail("The server closed the connection before answering (" + where(endpoint_) + ")");
         if (n < 0) {
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !wasWaiting)
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
                 fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             fail(std::string("Receiving from the server failed: ") + std::strerror(errno) + " (" + where(endpoint_) + ")");
         }
         try {
