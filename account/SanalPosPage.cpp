@@ -27,7 +27,7 @@ QString CariDurumAl(remote::Connection& connection, int carino) {
     if (!remote::BaglantiKur(connection, 0)) return balance;
     try {
         remote::TServerMethods1Client proxy(connection);
-        balance = proxy.CariDurumVer(carino);
+        balance = proxy.last().CariDurumVer(carino);
     } catch (...) {
         balance.clear();
     }

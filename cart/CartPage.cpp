@@ -365,7 +365,7 @@ bool CartPage::SepetSecimYaz(int sirano, int secim, bool* baglantiKurulamadi) {
     bool opened = false;
     try {
         opened = session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
-            proxy.SepetSecimGuncelle(sirano, secim);
+            proxy.last().SepetSecimGuncelle(sirano, secim);
         });
     } catch (...) {
         return false;  // not reported; the next load shows the server's flag

@@ -150,7 +150,7 @@ Tacilisreklam::Reklam Tacilisreklam::ReklamYukle(remote::Connection& con, int i)
     try {
         remote::TServerMethods1Client proxy(con);
         r.adet = proxy.AcilisReklamAdet();
-        const TAcilisEkran* ekran = proxy.AcilisREklamVer(i - 1);
+        const TAcilisEkran* ekran = proxy.last().AcilisREklamVer(i - 1);
         if (ekran) {
             r.arama = QString::fromStdString(ekran->Arama());
             r.baslik = QString::fromStdString(ekran->Baslik());

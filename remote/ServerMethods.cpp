@@ -46,7 +46,10 @@ void TServerMethods1Client::execute(Command& c, std::vector<wire::Value> params)
     // The previous call's results go before the next call's arrive.
     c.object.reset();
     c.values.clear();
-    wire::Answer answer = connection_.client().call(wire::Call{c.text, std::move(params)});
+    const bool last = std::exchange(last_, false);  // whatever happens, for this call only
+    wire::Client& client = connection_.client();
+    wire::Call call{c.text, std::move(params)};
+    wire::Answer answer = last ? client.lastCall(call) : client.call(call);
     if (!answer.ok) throw RemoteError(answer.error);
     c.values = std::move(answer.values);
 }

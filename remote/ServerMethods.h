@@ -200,6 +200,14 @@ public:
     // How many methods have been called (and their commands prepared) on this proxy.
     std::size_t preparedCommandCount() const;
 
+    // Marks the next call as the connection's last: it goes out with the end of this side, the
+    // server closes as soon as it has answered, and the connection is closed after the answer.
+    //   proxy.last().SepetSecimGuncelle(sirano, secim);
+    TServerMethods1Client& last() {
+        last_ = true;
+        return *this;
+    }
+
 private:
     struct Command;
     // The command of the named method, created on first use.
@@ -220,6 +228,7 @@ private:
     static wire::Value objectArg(std::unique_ptr<TSonucBilgisi> o);
 
     Connection& connection_;
+    bool last_ = false;
     std::array<std::unique_ptr<Command>, kMethodNames.size()> commands_;
 };
 

@@ -250,7 +250,15 @@ void NetworkFront::Impl::send(Worker& w, Connection* c, Clock::time_point now) {
         c->deadline = after(now, options.idleTimeoutMs);
         watch(w, c, EPOLLIN);
     } else if (!c->registered) {
+        // A client done with its calls shuts its sending side right behind the last one: its
+        // end is mostly in by now, and the connection closes without another round of epoll.
+        // Watched before anything read here is served, so this is tried once per connection.
+        char buffer[16384];
+        ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n == 0) return close(w, c);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close(w, c);
         watch(w, c, EPOLLIN);
+        if (n > 0) return process(w, c, buffer, static_cast<std::size_t>(n), now);
     }
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string_view> trigramsOf(std::string_view word) {
 }
 
 void TrigramCounts::add(std::string_view text) {
-    scratch_.clear();
+    const std::uint32_t self = texts_ + 1;
     std::size_t a = 0;  // start of the trigram
     // Walk the character starts three at a time without building the whole list.
     auto next = [&text](std::size_t p) {
@@ -44,12 +44,15 @@ void TrigramCounts::add(std::string_view text) {
         std::size_t b = next(a), c = b < text.size() ? next(b) : b, d = c < text.size() ? next(c) : c;
         if (c >= text.size()) break;
         std::uint64_t key;
-        if (keyOf(text.substr(a, d - a), key)) scratch_.push_back(key);
+        if (keyOf(text.substr(a, d - a), key)) {
+            Count& c = counts_[key];
+            if (c.lastText != self) {  // once per text, however often it repeats in it
+                c.lastText = self;
+                ++c.texts;
+            }
+        }
         a = b;
     }
-    std::sort(scratch_.begin(), scratch_.end());
-    scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
-    for (std::uint64_t k : scratch_) ++counts_[k];
     ++texts_;
 }
 
@@ -57,7 +60,7 @@ std::uint32_t TrigramCounts::count(std::string_view trigram) const {
     std::uint64_t key;
     if (!keyOf(trigram, key)) return kCommon;
     auto it = counts_.find(key);
-    return it == counts_.end() ? 0 : it->second;
+    return it == counts_.end() ? 0 : it->second.texts;
 }
 
 namespace {

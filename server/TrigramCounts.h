@@ -25,8 +25,11 @@ public:
     std::uint32_t texts() const { return texts_; }
 
 private:
-    std::unordered_map<std::uint64_t, std::uint32_t> counts_;
-    std::vector<std::uint64_t> scratch_;
+    struct Count {
+        std::uint32_t texts = 0;
+        std::uint32_t lastText = 0;  // 1 + the number of the text that counted it last
+    };
+    std::unordered_map<std::uint64_t, Count> counts_;
     std::uint32_t texts_ = 0;
 };
 

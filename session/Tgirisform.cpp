@@ -325,7 +325,7 @@ bool Tgirisform::SunucuBilgisiAl(remote::Connection& copy, const QString& idsi, 
     try {
         withServer(copy, 0, [&](remote::TServerMethods1Client& proxy) {
             // An answer without a record is no answer.
-            if (const TSonucBilgisi* server = proxy.BuyukGetir(idsi)) {
+            if (const TSonucBilgisi* server = proxy.last().BuyukGetir(idsi)) {
                 into.Kopyala(*server);
                 found = true;
             }

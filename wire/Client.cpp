@@ -190,7 +190,15 @@ Message Client::readMessage() {
     }
 }
 
-Answer Client::call(const Call& c) {
+Answer Client::call(const Call& c) { return exchange(c, false); }
+
+Answer Client::lastCall(const Call& c) {
+    Answer a = exchange(c, true);
+    close();
+    return a;
+}
+
+Answer Client::exchange(const Call& c, bool last) {
     if (fd_ < 0) throw Error("Not connected to the server");
     std::string out;
     if (!helloSent_) out = encodeClientHelloFrame(endpoint_.credentials);
@@ -205,6 +213,8 @@ Answer Client::call(const Call& c) {
     }
     sendAll(out);
     helloSent_ = true;
+    // Nothing more to send: the server sees the end right behind the call.
+    if (last) ::shutdown(fd_, SHUT_WR);
     for (;;) {
         Message m = readMessage();
         switch (m.type) {

@@ -32,9 +32,14 @@ public:
     // handshake in the same write. Transport and protocol failures throw wire::Error and
     // close the connection; an error raised by the server comes back as Answer{ok=false}.
     Answer call(const Call& c);
+    // The connection's last call: the sending side is shut down right behind it, so the server
+    // closes as soon as it has answered instead of waiting for this side to close. The
+    // connection is closed after the answer; the next call needs a connect().
+    Answer lastCall(const Call& c);
     void close();
 
 private:
+    Answer exchange(const Call& c, bool last);
     void sendAll(const std::string& bytes);
     Message readMessage();
     [[noreturn]] void fail(const std::string& text);

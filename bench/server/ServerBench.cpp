@@ -261,6 +261,19 @@ public:
             if (i == 14 || i == 15) ticks += std::atof(f.c_str());  // utime, stime
         return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
+    // Waits until the server has done its start-up work (it counts the search index's trigrams
+    // in the background): no CPU used for half a second. Returns the seconds waited.
+    double settle() const {
+        auto t0 = Clock::now();
+        double last = cpuSeconds();
+        for (int k = 0; k < 120; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            double now = cpuSeconds();
+            if (now - last < 0.02) break;
+            last = now;
+        }
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    }
     pid_t pid = -1;
     int logFd = -1;
     std::uint16_t port = 0;
@@ -331,12 +344,14 @@ double bareLoop(std::uint16_t port, int n) {
     return us(Clock::now() - t0) / n;
 }
 
-double callLoop(std::uint16_t port, int n, const wire::Call& call) {
+// `last`: the call goes out as the connection's last (the client's single-call path), so the
+// server closes right after answering; otherwise the client closes after the answer.
+double callLoop(std::uint16_t port, int n, const wire::Call& call, bool last = true) {
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
         wire::Client c;
         c.connect(benchEndpoint(port, 5000));
-        auto a = c.call(call);
+        auto a = last ? c.lastCall(call) : c.call(call);
         c.close();
         if (!a.ok) {
             std::fprintf(stderr, "call failed: %s\n", a.error.c_str());
@@ -347,7 +362,8 @@ double callLoop(std::uint16_t port, int n, const wire::Call& call) {
 }
 
 // The same fresh-connection call written by hand: blocking socket, the handshake and the call
-// pre-encoded in one write, read until the server's two frames are in, close. Nothing decoded.
+// pre-encoded in one write, the sending side shut behind them, read until the server's two
+// frames are in, close. Nothing decoded.
 double rawCallLoop(std::uint16_t port, int n, const wire::Call& call) {
     const std::string out = wire::encodeClientHelloFrame(kBenchUser) + wire::encodeCallFrame(call);
     std::string in(64 * 1024, '\0');
@@ -355,6 +371,7 @@ double rawCallLoop(std::uint16_t port, int n, const wire::Call& call) {
     for (int i = 0; i < n; ++i) {
         int c = connectLoopback(port);
         (void)!write(c, out.data(), out.size());
+        ::shutdown(c, SHUT_WR);
         std::size_t have = 0, frames = 0, next = 0;  // `next`: where the next frame starts
         while (frames < 2) {
             ssize_t got = read(c, in.data() + have, in.size() - have);
@@ -390,30 +407,37 @@ void freshConnectionCall(const ServerProcess& srv, int rounds) {
     wire::Call call{"TServerMethods1.AcilisReklamAdet", {}};
     bareLoop(echo.port, 300);
     callLoop(srv.port, 300, call);
-    std::vector<double> bare, calls, ratios;
+    callLoop(srv.port, 300, call, false);
+    // Each round runs the three loops, in an order that turns round by round.
+    std::vector<double> bare, calls, plain, ratios, plainRatios;
     for (int r = 0; r < rounds; ++r) {
-        double b, c;
-        if (r % 2 == 0) {
-            b = bareLoop(echo.port, n);
-            c = callLoop(srv.port, n, call);
-        } else {
-            c = callLoop(srv.port, n, call);
-            b = bareLoop(echo.port, n);
+        double t[3];
+        for (int k = 0; k < 3; ++k) {
+            int which = (r + k) % 3;
+            t[which] = which == 0 ? bareLoop(echo.port, n) : callLoop(srv.port, n, call, which == 1);
         }
-        bare.push_back(b);
-        calls.push_back(c);
-        ratios.push_back(c / b);
+        bare.push_back(t[0]);
+        calls.push_back(t[1]);
+        plain.push_back(t[2]);
+        ratios.push_back(t[1] / t[0]);
+        plainRatios.push_back(t[2] / t[0]);
     }
-    std::printf("Fresh connection per call, loopback, %d rounds of %d, order alternating; load %.2f on %u cores;\n"
+    std::printf("Fresh connection per call, loopback, %d rounds of %d, order turning; load %.2f on %u cores;\n"
                 "  cpus allowed: bench %s, server %s, echo %s\n",
                 rounds, n, loadAverage(), std::thread::hardware_concurrency(), cpusOf(0).c_str(),
                 cpusOf(srv.pid).c_str(), cpusOf(echo.pid).c_str());
     std::printf("  bare connect-echo-close (own process): median %.1f us, best %.1f us\n", median(bare),
                 *std::min_element(bare.begin(), bare.end()));
-    std::printf("  korvel-server call (own process)     : median %.1f us, best %.1f us\n", median(calls),
+    std::printf("  korvel-server, the connection's last call : median %.1f us, best %.1f us\n", median(calls),
                 *std::min_element(calls.begin(), calls.end()));
-    std::printf("  ratio call/bare: median of rounds %.2f, min %.2f, max %.2f (goal: at most 1.25)\n\n", median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("  korvel-server, client closes after answer : median %.1f us, best %.1f us\n", median(plain),
+                *std::min_element(plain.begin(), plain.end()));
+    std::printf("  ratio last call/bare: median of rounds %.2f, min %.2f, max %.2f (goal: at most 1.25)\n",
+                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("  ratio closed after answer/bare: median of rounds %.2f, min %.2f, max %.2f\n\n",
+                median(plainRatios), *std::min_element(plainRatios.begin(), plainRatios.end()),
+                *std::max_element(plainRatios.begin(), plainRatios.end()));
 
     // wire::Client against the hand-written client on the same call and server.
     std::vector<double> raw, client, clientRatios;
@@ -557,6 +581,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (searchOnly) return 0;
     ServerProcess srv(binary, path, threads);
+    std::printf("korvel-server settled %.1f s after it listened\n\n", srv.settle());
     freshConnectionCall(srv, rounds);
     std::fflush(stdout);
     throughput(srv, db, clients, seconds);

@@ -367,3 +367,22 @@ TEST_F(ProxyTest, RowSetsAndDataPacketsLoadIntoAnInMemoryTable) {
     EXPECT_EQ(table.rowCount(), 0u);
     EXPECT_THROW(remote::loadTable(table, nullptr), wire::Error);
 }
+
+TEST_F(ProxyTest, ALastCallIsAnsweredAndClosesTheConnectionForThatCallOnly) {
+    dispatcher.on("TServerMethods1.AcilisReklamAdet",
+                  [](const wire::Call& call) { return ScriptedDispatcher::reply(call, wire::Value::int32(3)); });
+    dispatcher.on("TServerMethods1.CariDurumVer",
+                  [](const wire::Call& call) { return ScriptedDispatcher::reply(call, wire::Value::text("1.250,00")); });
+    TServerMethods1Client proxy(connection);
+    EXPECT_EQ(proxy.AcilisReklamAdet(), 3);  // an ordinary call keeps the connection
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_EQ(proxy.last().CariDurumVer(5), QStringLiteral("1.250,00"));
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_THROW(proxy.AcilisReklamAdet(), wire::Error);
+
+    // The mark is spent even by a call that never went out: the next connection's calls are ordinary.
+    EXPECT_THROW(proxy.last().AcilisReklamAdet(), wire::Error);
+    connection.open();
+    EXPECT_EQ(proxy.AcilisReklamAdet(), 3);
+    EXPECT_TRUE(connection.isOpen());
+}

@@ -216,6 +216,43 @@ TEST(Client, HandshakeTravelsWithTheFirstCallInOneWrite) {
     EXPECT_EQ(received, encodeClientHelloFrame({}) + encodeCallFrame({"TServerMethods1.KargoVer", {}}));
 }
 
+TEST(Client, TheLastCallEndsTheSendingSideRightBehindIt) {
+    std::string received;
+    {
+        FakePeer peer([&](int fd) {
+            // Answers only once the client's side has ended: a client that still holds its
+            // sending side open would wait here until its read timeout.
+            char buf[4096];
+            pollfd p{fd, POLLIN, 0};
+            ssize_t n = 0;
+            while (::poll(&p, 1, 5000) > 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                received.append(buf, static_cast<std::size_t>(n));
+            if (n != 0) return;  // no end seen: no answer
+            Answer seven;
+            seven.values = {Value::int32(7)};
+            sendAll(fd, encodeHelloFrame() + encodeAnswerFrame(seven));
+        });
+        Client c;
+        c.connect(local(peer.port(), 3000));
+        Answer a = c.lastCall({"TServerMethods1.AcilisReklamAdet", {}});
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.values.at(0).asInt32(), 7);
+        EXPECT_FALSE(c.connected());
+        EXPECT_EQ(errorOf([&] { c.call({"TServerMethods1.X", {}}); }), "Not connected to the server");
+    }
+    EXPECT_EQ(received, encodeClientHelloFrame({}) + encodeCallFrame({"TServerMethods1.AcilisReklamAdet", {}}));
+
+    // Against the server: every call of the connection answered, the last one included.
+    EchoDispatcher d;
+    TestServer server(d);
+    Client c;
+    c.connect(local(server.port()));
+    EXPECT_TRUE(c.call({"TServerMethods1.A", {}}).ok);
+    Answer last = c.lastCall({"TServerMethods1.B", {Value::text("son")}});
+    ASSERT_TRUE(last.ok);
+    EXPECT_EQ(last.values.at(0).asText(), "son");
+}
+
 TEST(Client, TransportAndProtocolFailuresAreClearErrors) {
     std::uint32_t oversized = kMaxFrameSize + 1;
     std::string oversizedPrefix(reinterpret_cast<const char*>(&oversized), 4);
