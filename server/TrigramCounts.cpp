@@ -45,10 +45,10 @@ void TrigramCounts::add(std::string_view text) {
         if (c >= text.size()) break;
         std::uint64_t key;
         if (keyOf(text.substr(a, d - a), key)) {
-            Count& c = counts_[key];
-            if (c.lastText != self) {  // once per text, however often it repeats in it
-                c.lastText = self;
-                ++c.texts;
+            Count& seen = counts_[key];
+            if (seen.lastText != self) {  // once per text, however often it repeats in it
+                seen.lastText = self;
+                ++seen.texts;
             }
         }
         a = b;

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     remote::Connection bagc;
     bagc.setHostName("127.0.0.1");
     bagc.setPort(server.port);
+    bagc.setCredentials(QStringLiteral("PC-CART-BENCH"), QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
     TSonucBilgisi sbilgi;
     auto copy = [&] {
         auto s = std::make_unique<TSonucBilgisi>();
@@ -110,8 +111,9 @@ int main(int argc, char** argv) {
             remote::Connection c;
             c.setHostName("127.0.0.1");
             c.setPort(server.port);
+            c.setCredentials(QStringLiteral("PC-CART-BENCH"), QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
             c.open();
-            remote::TServerMethods1Client(c).SepetSecimGuncelle(s, 1);
+            remote::TServerMethods1Client(c).last().SepetSecimGuncelle(s, 1);  // as the page does
         }
         bare.push_back(secondsSince(t0));
     }
