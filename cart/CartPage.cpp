@@ -307,7 +307,7 @@ void CartPage::SepetAlArkaPlanda() {
 void CartPage::SepetAl() {
     auto copy = ctx_.bagc->clone();
     const bool loaded = session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
-        remote::loadTable(*sepet_, proxy.SepetVer2(ctx_.sbilgi->CARINO()));
+        remote::loadTable(*sepet_, proxy.last().SepetVer2(ctx_.sbilgi->CARINO()));
     });
     if (!loaded) return;
     session::SayiBicimiAyarla(*sepet_);
@@ -475,7 +475,7 @@ void CartPage::SepetSatirDegistir(int sirano) {
 void CartPage::SepetSatirGuncelle(const SepetSatiri& line, double miktar, double fiyat) {
     int result = 0;
     session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        result = proxy.SepetGuncelle2(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), 0, line.barkod,
+        result = proxy.last().SepetGuncelle2(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), 0, line.barkod,
                                       line.stokadi, miktar, line.kdv, fiyat, line.indirim[0], ctx_.sbilgi->Sirano(),
                                       line.sirano, line.indirim[1], line.indirim[2], line.indirim[3]);
     });
@@ -499,7 +499,7 @@ void CartPage::SatrSil1Click() {
         satirAciklamasi(displayText(*sepet_, "BARKOD", plain), displayText(*sepet_, "STOKADI", plain));
     if (!ask(QStringLiteral("Satırı silmek istiyor musunuz "))) return;
     const bool sent = session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        proxy.SepetSatirSil(session::sessionCopy(ctx_.sbilgi), sirano, aciklama);
+        proxy.last().SepetSatirSil(session::sessionCopy(ctx_.sbilgi), sirano, aciklama);
     });
     if (!sent) return;
     SepetAl();
@@ -511,7 +511,7 @@ void CartPage::HepsiniSil1Click() {
     if (!session::TabloDoluMu(*sepet_)) return;
     if (!ask(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "))) return;
     const bool sent = session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        proxy.SepetHepsiniSil(session::sessionCopy(ctx_.sbilgi));
+        proxy.last().SepetHepsiniSil(session::sessionCopy(ctx_.sbilgi));
     });
     if (!sent) return;
     inform(QStringLiteral("Sepet Silindi !"));
@@ -544,7 +544,7 @@ void CartPage::Button1Click() {
 bool CartPage::SiparisGonder(int kn, int kt, const QString& aciklama, int td) {
     bool saved = false;
     session::withServer(*ctx_.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        saved = proxy.SiparisKaydet(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), td, kt, aciklama,
+        saved = proxy.last().SiparisKaydet(session::sessionCopy(ctx_.sbilgi), ctx_.sbilgi->CARINO(), td, kt, aciklama,
                                     ctx_.sbilgi->Sirano(), kn);
     });
     return saved;

@@ -16,7 +16,7 @@ QString overdueWarningText(remote::Connection& connection, int carino) {
     QString text;
     try {
         session::withServerDirect(connection, [&](remote::TServerMethods1Client& proxy) {
-            text = proxy.CariVadeGunGecmismiBul(carino);
+            text = proxy.last().CariVadeGunGecmismiBul(carino);
         });
     } catch (...) {
         text.clear();

@@ -145,7 +145,7 @@ void Tbakiyesiparisler::kolonlariAyarla(Acan acan, int musteriTipi) {
 void Tbakiyesiparisler::BakiyeAlalim() {
     const int carino = bilgi_.CARINO();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* rows = proxy.BakiyelerVer2(carino);
+        const wire::Table* rows = proxy.last().BakiyelerVer2(carino);
         if (!rows) return;
         bakiyesepet.disableControls();
         bakiyesepet.load(*rows);

@@ -67,7 +67,7 @@ void Ttumsiparisler::kolonlariAyarla(int musteriTipi) {
 void Ttumsiparisler::Getir() {
     const int carino = bilgi_.CARINO();
     session::withServerDirect(*bagim_, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* rows = proxy.TumSiparislerVer(carino, stokno);
+        const wire::Table* rows = proxy.last().TumSiparislerVer(carino, stokno);
         if (!rows) return;
         bakiyesepet.disableControls();
         bakiyesepet.load(*rows);

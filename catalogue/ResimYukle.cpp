@@ -40,7 +40,7 @@ void ResimYukle(remote::Connection& bagc, int stokno, PictureView* target) {
     try {
         session::withServer(bagc, 1, [&](remote::TServerMethods1Client& proxy) {
             std::int64_t boy = 0;
-            const std::string* stream = proxy.ResimVer5(stokno, boy);
+            const std::string* stream = proxy.last().ResimVer5(stokno, boy);
             if (const std::optional<QByteArray> bytes = remote::readStream(stream, boy)) {
                 QImage image;
                 if (!image.loadFromData(*bytes, "JPG")) throw PictureDecodeError();

@@ -106,7 +106,7 @@ void StokHareketleriGoster(session::MainContext& ctx, int stokno) {
     std::unique_ptr<Thareket_stok> window;
     try {
         session::withServer(*connection, 0, [&](remote::TServerMethods1Client& proxy) {
-            const wire::Table* data = proxy.StokHareketVer(ctx.sbilgi->CARINO(), stokno);
+            const wire::Table* data = proxy.last().StokHareketVer(ctx.sbilgi->CARINO(), stokno);
             if (!data) throw wire::Error("Stok hareketleri alınamadı");
             window = Thareket_stok::Ac(ctx.window, *data);
         });
