@@ -92,12 +92,14 @@ std::string readSome(int fd) {
 
 void sendAll(int fd, const std::string& s) { (void)!::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
 
-// Waits until the client hangs up.
-void waitForClose(int fd) {
-    char buf[256];
+// Waits until the client hangs up (true) or goes quiet for 5 s (false); what it sent goes to `got`.
+bool waitForClose(int fd, std::string* got = nullptr) {
+    char buf[4096];
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 5000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0) {
-    }
+    ssize_t n = -1;
+    while (::poll(&p, 1, 5000) > 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        if (got) got->append(buf, static_cast<std::size_t>(n));
+    return n == 0;
 }
 
 // A loopback listener that never accepts by itself: with a backlog of 0 its queue is full after one
@@ -222,12 +224,7 @@ TEST(Client, TheLastCallEndsTheSendingSideRightBehindIt) {
         FakePeer peer([&](int fd) {
             // Answers only once the client's side has ended: a client that still holds its
             // sending side open would wait here until its read timeout.
-            char buf[4096];
-            pollfd p{fd, POLLIN, 0};
-            ssize_t n = 0;
-            while (::poll(&p, 1, 5000) > 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-                received.append(buf, static_cast<std::size_t>(n));
-            if (n != 0) return;  // no end seen: no answer
+            if (!waitForClose(fd, &received)) return;  // no end seen: no answer
             Answer seven;
             seven.values = {Value::int32(7)};
             sendAll(fd, encodeHelloFrame() + encodeAnswerFrame(seven));
