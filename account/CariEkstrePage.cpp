@@ -146,7 +146,7 @@ void CariEkstrePage::sccariekstreShow() {
 bool CariEkstrePage::EkstreAl(remote::Connection& connection, int carino, data::MemTable& ekstre) {
     try {
         remote::TServerMethods1Client proxy(connection);
-        remote::loadTable(ekstre, proxy.CariEkstreVer(carino));
+        remote::loadTable(ekstre, proxy.last().CariEkstreVer(carino));
         return false;
     } catch (...) {
         return true;

@@ -213,7 +213,7 @@ std::unique_ptr<Tayrinti_fatura> Tayrinti_fatura::Yukle(session::MainContext& ct
     // reported once, not once per table.
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
         const wire::Table* lines = proxy.FaturaGetir(carino, idno);
-        const wire::Table* totals = proxy.FaturaAltGetir(idno);
+        const wire::Table* totals = proxy.last().FaturaAltGetir(idno);
         sonucuYukle(w->fatura, lines);
         sonucuYukle(w->alt, totals);
     });

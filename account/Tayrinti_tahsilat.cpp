@@ -88,7 +88,7 @@ std::unique_ptr<Tayrinti_tahsilat> Tayrinti_tahsilat::Yukle(session::MainContext
     int pos = 0;
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
         const wire::Table* entries = proxy.Tahsilat(idno);
-        pos = proxy.SanalposSiranoVer(idno);
+        pos = proxy.last().SanalposSiranoVer(idno);
         sonucuYukle(w->TAH, entries);
     });
     w->EnIyile();
@@ -132,7 +132,7 @@ bool Tayrinti_tahsilat::belgeyazClick() {
     try {
         session::withServerDirect(*con, [&](remote::TServerMethods1Client& proxy) {
             std::int64_t boy = 0;
-            const std::string* stream = proxy.SAnalPosPdfVer(sirano, boy);
+            const std::string* stream = proxy.last().SAnalPosPdfVer(sirano, boy);
             const std::optional<QByteArray> bytes = remote::readStream(stream, boy);
             if (!bytes) return;  // nothing or not all of it: no file
             QDir().mkpath(folder);

@@ -308,7 +308,7 @@ void Tseccari::FormShow() {
 void Tseccari::SepetSayisiYaz() {
     int n = 0;
     session::withServerDirect(*bag, [&](remote::TServerMethods1Client& proxy) {
-        n = proxy.SepetSayisi(session::sessionCopy(bilgim));
+        n = proxy.last().SepetSayisi(session::sessionCopy(bilgim));
     });
     setButtonCount(sepettus, sepetButonYazisi(n));
 }
@@ -316,7 +316,7 @@ void Tseccari::SepetSayisiYaz() {
 void Tseccari::TusSonuclari() {
     TTusSonuclari sayilar;
     session::withServerDirect(*bag, [&](remote::TServerMethods1Client& proxy) {
-        if (TTusSonuclari* r = proxy.TusSonuclariVer(session::sessionCopy(bilgim))) sayilar.Kopyala(*r);
+        if (TTusSonuclari* r = proxy.last().TusSonuclariVer(session::sessionCopy(bilgim))) sayilar.Kopyala(*r);
     });
     setButtonCount(alinditus, QString::number(sayilar.Alindi()));
     setButtonCount(onaylanditus, QString::number(sayilar.Onaylandi()));
@@ -332,7 +332,7 @@ void Tseccari::loadCustomers(const std::function<const wire::Table*(remote::TSer
     // The rows are fetched first: a failed call leaves the table as it was.
     wire::Table rows;
     session::withServerDirect(*bag, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* t = fetch(proxy);
+        const wire::Table* t = fetch(proxy.last());  // one call
         if (!t) throw std::runtime_error("Sunucudan cari listesi gelmedi");
         rows = *t;
     });

@@ -296,7 +296,7 @@ void CartPage::SepetAlArkaPlanda() {
     load_->start([fetch](remote::Connection& connection) {
         try {
             remote::TServerMethods1Client proxy(connection);
-            fetch->table = *proxy.SepetVer2(fetch->carino);
+            fetch->table = *proxy.last().SepetVer2(fetch->carino);
         } catch (...) {
             fetch->error = std::current_exception();  // shown after the completion
         }

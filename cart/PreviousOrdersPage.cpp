@@ -126,7 +126,7 @@ void PreviousOrdersPage::soncekiShow() {
     data::MemTable* table = oncekiler_;
     load_->start([carino, table](remote::Connection& connection) {
         remote::TServerMethods1Client proxy(connection);
-        const wire::Table* rows = proxy.OncekiSiparisler(carino);
+        const wire::Table* rows = proxy.last().OncekiSiparisler(carino);
         if (!rows) return true;
         table->load(*rows);
         session::SayiBicimiAyarla(*table);

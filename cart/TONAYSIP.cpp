@@ -201,7 +201,7 @@ void TONAYSIP::loadKinds() {
     session::withServer(*copy, 1, [&](remote::TServerMethods1Client& proxy) {
         fillKinds(*teslimbox, proxy.TeslimVer());
         if (teslimbox->count() > 0) teslimbox->setItemIndex(teslimbox->count() > 1 ? 1 : 0);
-        fillKinds(*boxkargo, proxy.KargoVer());
+        fillKinds(*boxkargo, proxy.last().KargoVer());
     });
 }
 
@@ -210,7 +210,7 @@ void TONAYSIP::boxkargoClick() {
     const int kind = boxkargo->itemIndex();
     if (kind < 0) return;
     const bool loaded = session::withServer(bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        remote::loadTable(kargo, proxy.KargolarVer(boxkargo->value(kind)));
+        remote::loadTable(kargo, proxy.last().KargolarVer(boxkargo->value(kind)));
     });
     if (!loaded) return;
     kargocombo->clear();

@@ -40,7 +40,7 @@ void Tayrinti_siparis::SiparisiAc(session::MainContext& ctx, int idno) {
     Tayrinti_siparis w(ctx.window);
     const int carino = ctx.sbilgi->CARINO();
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* lines = proxy.SiparisAyrintisi2(carino, idno);
+        const wire::Table* lines = proxy.last().SiparisAyrintisi2(carino, idno);
         if (!lines) return;
         w.sepet.disableControls();
         w.sepet.load(*lines);
@@ -48,7 +48,7 @@ void Tayrinti_siparis::SiparisiAc(session::MainContext& ctx, int idno) {
         w.sepet.enableControls();
     });
     session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
-        if (const TSiparisDipAyrinti* dip = proxy.SiparisAytintisiDip(0, idno)) w.asagi.Kopyala(*dip);
+        if (const TSiparisDipAyrinti* dip = proxy.last().SiparisAytintisiDip(0, idno)) w.asagi.Kopyala(*dip);
     });
     w.SepetHesapla();
     catalogue::execModal(w);

@@ -167,7 +167,7 @@ void Tbakiyesiparisler::cxGridDBTableView1FocusedRecordChanged() {
     if (!cxGrid2->hasFocusedRow()) return;
     const int idno = static_cast<int>(data::cellToInteger(cxGrid2->focusedValue(QStringLiteral("IDNO"))));
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        if (const TSiparisDipAyrinti* dip = proxy.SiparisAytintisiDip(0, idno)) asagi.Kopyala(*dip);
+        if (const TSiparisDipAyrinti* dip = proxy.last().SiparisAytintisiDip(0, idno)) asagi.Kopyala(*dip);
     });
     band->DipBilgisiYaz(asagi);
 }
@@ -177,7 +177,7 @@ void Tbakiyesiparisler::B1Click() {
     const BakiyeSatiri s = focusedLine(*cxGrid2);
     if (!ask(QStringLiteral("Sipariş Bakiyesini Silmek İstiyor musunuz ?"), MsgButton::No)) return;
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.BakiyeDuzenle(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, s.miktar, s.kalan,
+        proxy.last().BakiyeDuzenle(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, s.miktar, s.kalan,
                             s.barkod);
     });
     BakiyeAlalim();
@@ -203,7 +203,7 @@ void Tbakiyesiparisler::B2Click() {
     if (catalogue::execModal(d) != QDialog::Accepted) return;
     const double q = d.adet->value();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.BakiyeDegistir(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, q, q, s.barkod);
+        proxy.last().BakiyeDegistir(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, q, q, s.barkod);
     });
     BakiyeAlalim();
     session::MesajGoster(QStringLiteral("Bakiye Değiştirildi !"), MsgKind::Information, platform::kOk, MsgButton::OK);
@@ -218,7 +218,7 @@ void Tbakiyesiparisler::F1Click() {
     if (catalogue::execModal(d) != QDialog::Accepted) return;
     const double fiyat = d._fiyat->value(), ind = d._iskonto->value();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.BakiyeFiyatDegistir(session::sessionCopy(bilgi_), 0, s.sirano, s.stokharNo, s.miktar, s.miktar,
+        proxy.last().BakiyeFiyatDegistir(session::sessionCopy(bilgi_), 0, s.sirano, s.stokharNo, s.miktar, s.miktar,
                                   s.barkod, fiyat, ind);
     });
     BakiyeAlalim();

@@ -165,12 +165,12 @@ grid::GridStyle kampanyaliStokStili() {
 
 void YenilerAl(remote::Connection& connection, int carino, data::MemTable& table) {
     remote::TServerMethods1Client proxy(connection);
-    loadPacket(table, proxy.YenilerVer2(carino));
+    loadPacket(table, proxy.last().YenilerVer2(carino));
 }
 
 void KampanyalilarAl(remote::Connection& connection, int carino, int musteriTipi, data::MemTable& table) {
     remote::TServerMethods1Client proxy(connection);
-    loadPacket(table, proxy.KampanyaliVer2(carino, musteriTipi));
+    loadPacket(table, proxy.last().KampanyaliVer2(carino, musteriTipi));
 }
 
 // --- the page -------------------------------------------------------------------------------

@@ -185,7 +185,7 @@ bool StockListPage::StokListesiAl(remote::Connection& connection, const QString&
                                   data::MemTable& stok) {
     try {
         remote::TServerMethods1Client proxy(connection);
-        remote::loadTable(stok, proxy.StokAraGetirTarvo(kod, session::sessionCopy(bilgi)));
+        remote::loadTable(stok, proxy.last().StokAraGetirTarvo(kod, session::sessionCopy(bilgi)));
         if (!stok.hasField("IND1")) return true;
         session::SayiBicimiAyarla(stok);
         return false;

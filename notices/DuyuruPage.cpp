@@ -40,7 +40,7 @@ std::vector<Duyuru> duyurular(const TAcilisEkranlariki& ekranlar) {
 
 std::vector<Duyuru> DuyuruPage::DuyurulariAl(remote::Connection& connection) {
     remote::TServerMethods1Client proxy(connection);
-    const TAcilisEkranlariki* ekranlar = proxy.AcilisEkranlarVer2();
+    const TAcilisEkranlariki* ekranlar = proxy.last().AcilisEkranlarVer2();
     if (!ekranlar) return {};
     return duyurular(*ekranlar);
 }

@@ -80,7 +80,7 @@ void StartContent::KayanYaziAl() {
     auto con = connectionCopy();
     // A failure after the connection is open ends the start content.
     session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
-        const QString text = proxy.KayanYaziGetir();
+        const QString text = proxy.last().KayanYaziGetir();
         QPointer<Marquee> band = kayanyazi;
         remote::runOnUiThread([&] {
             if (!band) return;
@@ -97,9 +97,10 @@ bool StartContent::bannerBytes(int which, std::int64_t& announced, QByteArray& b
     bool usable = false;
     session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
         try {
-            const std::string* stream = which == 1   ? proxy.BannerResimVer(announced)
-                                        : which == 2 ? proxy.BannerResimVer2(announced)
-                                                     : proxy.BannerResimVer3(announced);
+            remote::TServerMethods1Client& one = proxy.last();
+            const std::string* stream = which == 1   ? one.BannerResimVer(announced)
+                                        : which == 2 ? one.BannerResimVer2(announced)
+                                                     : one.BannerResimVer3(announced);
             if (announced == 0) {
                 usable = true;  // nothing sent: the caller knows what an empty banner means
                 return;
@@ -171,7 +172,7 @@ void StartContent::AcilisReklamAdetAl() {
     auto con = connectionCopy();
     session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
         try {
-            const int adet = proxy.AcilisReklamAdet();
+            const int adet = proxy.last().AcilisReklamAdet();
             remote::runOnUiThread([&] {
                 if (ctx_.acilisadet) *ctx_.acilisadet = adet;
                 if (ctx_.setPageCaption)
@@ -188,7 +189,7 @@ void StartContent::BalonYaz() {
     remote::runOnUiThread([&] { bilgi = session::sessionCopy(ctx_.sbilgi); });
     auto con = connectionCopy();
     session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* r = proxy.BalonGetir(std::move(bilgi));
+        const wire::Table* r = proxy.last().BalonGetir(std::move(bilgi));
         if (!r) return;
         for (std::size_t row = 0; row < r->rowCount(); ++row) {
             const BalonBasliklari b = balonBasliklari(*r, row);

@@ -120,7 +120,7 @@ void Tkullanicikayit::FirmaBilgisiDoldur() {
     con->close();
     // A connection that cannot be opened leaves the firm lines empty; so does an unknown computer.
     session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
-        const TMobilCariBilgisi* cari = proxy.MobilCariBilgisiGetir(0, idsi());
+        const TMobilCariBilgisi* cari = proxy.last().MobilCariBilgisiGetir(0, idsi());
         if (!cari) return;
         adres1->setText(q(cari->ADRES1()));
         adres2->setText(q(cari->ADRES2()));
@@ -156,7 +156,7 @@ void Tkullanicikayit::SifreIstegiGonder() {
     con->close();
     // A server failure is not caught here: it reaches the error display.
     const bool sent = session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
-        proxy.MailGonserCari(idsi(), u("Şifre Değiştirme İsteği"), firmaadi->text(), adres1->text(), adres2->text(),
+        proxy.last().MailGonserCari(idsi(), u("Şifre Değiştirme İsteği"), firmaadi->text(), adres1->text(), adres2->text(),
                              ilce->text(), sehir->text(), telefon->text(), fax->text(), vd->text(), vn->text(),
                              yetkili->text(), kullaniciadi->text(), sifre->text(), mail->text(),
                              kargoambar->text());
