@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -128,7 +130,12 @@ struct SqliteStorage::Conn final : CallScope::Participant {
     sql::Connection db;
     sql::Statement begin, commit, rollback;
     bool inCall = false;
-    std::unordered_map<std::string, sql::Statement> cache;
+    // Looked up by the statement's text as it is given: no key is built for a statement known.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, sql::Statement, TextHash, std::equal_to<>> cache;
     StockRowSink stockRows;
 };
 
@@ -206,9 +213,8 @@ SqliteStorage::Conn& SqliteStorage::conn() {
 SqliteStorage::Use SqliteStorage::st(std::string_view sqlText) {
     auto& c = conn();
     c.reading();
-    auto key = std::string(sqlText);
-    auto it = c.cache.find(key);
-    if (it == c.cache.end()) it = c.cache.emplace(key, c.db.prepare(sqlText)).first;
+    auto it = c.cache.find(sqlText);
+    if (it == c.cache.end()) it = c.cache.emplace(std::string(sqlText), c.db.prepare(sqlText)).first;
     it->second.reset();
     return Use(it->second);
 }
@@ -216,8 +222,10 @@ SqliteStorage::Use SqliteStorage::st(std::string_view sqlText) {
 // ---------------------------------------------------------------- users
 
 std::optional<User> SqliteStorage::userByComputer(const std::string& computerId) {
-    auto&& q = st(std::string(kUserSelect) +
-                 "WHERE id = (SELECT user_id FROM computer WHERE computer_id = ?1)");
+    // Every connection's handshake asks: the text is made once.
+    static const std::string byComputer =
+        std::string(kUserSelect) + "WHERE id = (SELECT user_id FROM computer WHERE computer_id = ?1)";
+    auto&& q = st(byComputer);
     q.bind(1, computerId);
     if (!q.step()) return std::nullopt;
     return readUser(q);
@@ -231,7 +239,8 @@ std::optional<User> SqliteStorage::user(int id) {
 }
 
 std::optional<User> SqliteStorage::userByName(const std::string& name) {
-    auto&& q = st(std::string(kUserSelect) + "WHERE name = ?1");
+    static const std::string byName = std::string(kUserSelect) + "WHERE name = ?1";
+    auto&& q = st(byName);
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
     return readUser(q);
