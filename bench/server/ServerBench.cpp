@@ -92,7 +92,7 @@ double threadCpuMs() {
 const wire::Credentials kBenchUser{"BENCH-PC", "DEMO", "DEMO123"};
 
 wire::Endpoint benchEndpoint(std::uint16_t port, int readMs) {
-    wire::Endpoint e{"127.0.0.1", port, 5000, readMs};
+    wire::Endpoint e{"127.0.0.1", port, 5000, readMs, {}};
     e.credentials = kBenchUser;
     return e;
 }

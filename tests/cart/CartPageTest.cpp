@@ -360,7 +360,9 @@ TEST_F(CartPageTest, AChangeThatIsCancelledRefusedOrMistypedSendsOrReloadsAccord
         EXPECT_EQ(only(all, {"call:SepetGuncelle2"}).size(), c.changes);
         EXPECT_EQ(only(all, {"call:SepetVer2"}).size(), c.reloads);
         ASSERT_EQ(fake.messages.size(), c.messages);
-        if (c.messages) EXPECT_EQ(fake.messages[0].kind, platform::MsgKind::Error);
+        if (c.messages) {
+            EXPECT_EQ(fake.messages[0].kind, platform::MsgKind::Error);
+        }
     }
 }
 

@@ -19,7 +19,7 @@ using platform::bit;
 using platform::u;
 
 platform::MessageRequest question(MsgButton first = MsgButton::Yes) {
-    return {u("Programdan Çıkmak İstiyor musunuz ?"), MsgKind::Confirmation, platform::kYesNo, first};
+    return {u("Programdan Çıkmak İstiyor musunuz ?"), MsgKind::Confirmation, platform::kYesNo, first, {}};
 }
 
 TEST(MessageDialog, AnswersOfTheQuestion) {
@@ -52,18 +52,18 @@ TEST(MessageDialog, CaptionsByKind) {
     } cases[] = {{MsgKind::Warning, "Uyarı"}, {MsgKind::Error, "Hata"}, {MsgKind::Information, "Bilgi"},
                  {MsgKind::Confirmation, "Soru"}};
     for (const auto& c : cases) {
-        auto box = platform::buildMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK});
+        auto box = platform::buildMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK, {}});
         EXPECT_EQ(box->windowTitle(), u(c.caption));
         EXPECT_EQ(box->text(), u("metin"));
     }
     QApplication::setApplicationName(QStringLiteral("Korvel Otomotiv B2B"));
-    auto custom = platform::buildMessageDialog({u("metin"), MsgKind::Custom, platform::kOk, MsgButton::OK});
+    auto custom = platform::buildMessageDialog({u("metin"), MsgKind::Custom, platform::kOk, MsgButton::OK, {}});
     EXPECT_EQ(custom->windowTitle(), QStringLiteral("Korvel Otomotiv B2B"));
 }
 
 TEST(MessageDialog, TurkishButtonCaptionsInOrder) {
     const platform::MsgButtons all = (1u << 12) - 1;
-    auto box = platform::buildMessageDialog({u("metin"), MsgKind::Custom, all, MsgButton::OK});
+    auto box = platform::buildMessageDialog({u("metin"), MsgKind::Custom, all, MsgButton::OK, {}});
     const struct {
         MsgButton button;
         const char* caption;
@@ -79,7 +79,7 @@ TEST(MessageDialog, TurkishButtonCaptionsInOrder) {
         QPushButton* b = platform::dialogButton(*box, c.button);
         ASSERT_NE(b, nullptr) << c.caption;
         EXPECT_EQ(b->text(), u(c.caption));
-        auto single = platform::buildMessageDialog({u("metin"), MsgKind::Custom, bit(c.button), c.button});
+        auto single = platform::buildMessageDialog({u("metin"), MsgKind::Custom, bit(c.button), c.button, {}});
         single->show();
         QTest::mouseClick(platform::dialogButton(*single, c.button), Qt::LeftButton);
         EXPECT_EQ(platform::modalResultOf(*single), c.result) << c.caption;
@@ -103,7 +103,7 @@ TEST(MessageDialog, DefaultAndEscapeButtons) {
         {bit(MsgButton::Yes), MsgButton::Yes, 0},
     };
     for (const auto& c : cases) {
-        auto box = platform::buildMessageDialog({u("metin"), MsgKind::Confirmation, c.buttons, c.defaultButton});
+        auto box = platform::buildMessageDialog({u("metin"), MsgKind::Confirmation, c.buttons, c.defaultButton, {}});
         EXPECT_EQ(box->defaultButton(), platform::dialogButton(*box, c.defaultButton)) << c.buttons;
         box->show();
         QTest::keyClick(box.get(), Qt::Key_Escape);
@@ -118,7 +118,7 @@ TEST(MessageDialog, DefaultAndEscapeButtons) {
 
 TEST(MessageDialog, AQuestionCanMakeHayirTheDefault) {
     platform::MessageRequest r{u("Satırı silmek istiyor musunuz "), MsgKind::Confirmation, platform::kYesNo,
-                               MsgButton::No};
+                               MsgButton::No, {}};
     r.defaultButton = MsgButton::No;
     auto box = platform::buildMessageDialog(r);
     QPushButton* hayir = platform::dialogButton(*box, MsgButton::No);
@@ -178,7 +178,7 @@ TEST(MessageDialog, RunPlaysTheKindsSoundAndReturnsTheAnswer) {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 QTest::mouseClick(platform::dialogButton(*box, MsgButton::OK), Qt::LeftButton);
         });
-        EXPECT_EQ(platform::runMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK}), platform::mrOk);
+        EXPECT_EQ(platform::runMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK, {}}), platform::mrOk);
         EXPECT_EQ(fake->sounds, c.sounds);
     }
 }

@@ -573,8 +573,9 @@ TEST_F(Methods, ReportsAndReceiptsArePdfFilesWithTheCustomerName) {
         const std::string& pdf = a.values[8].asStream();
         EXPECT_EQ(a.values[7].asInt64(), static_cast<std::int64_t>(pdf.size()));
         ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-        if (std::system("command -v pdftotext >/dev/null 2>&1") == 0)
+        if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
             EXPECT_NE(readBack(pdf).find(c.name.substr(0, 12)), std::string::npos) << report;
+        }
     }
     EXPECT_FALSE(call("RaporGetir", {i(99), i(99), i(3), i(1), t("."), d(today), d(today), Value()}).ok);
 
@@ -602,14 +603,17 @@ TEST_F(Methods, ReportsAndReceiptsArePdfFilesWithTheCustomerName) {
     for (auto& m : db->movements(c.carino))
         if (m.type == "Tahsilat" && sirano == 0) {
             for (auto& e : db->collection(m.idno)) sirano = std::max(sirano, e.cardSirano);
-            if (sirano) EXPECT_EQ(ok("SanalposSiranoVer", {i(m.idno)}).asInt32(), sirano);
+            if (sirano) {
+                EXPECT_EQ(ok("SanalposSiranoVer", {i(m.idno)}).asInt32(), sirano);
+            }
         }
     if (sirano == 0) GTEST_SKIP() << "no card payment for this customer in the demo data";
     auto r = call("SAnalPosPdfVer", {i(sirano), Value()});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.values[2].asStream().substr(0, 5), "%PDF-");
-    if (std::system("command -v pdftotext >/dev/null 2>&1") == 0)
+    if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
         EXPECT_NE(readBack(r.values[2].asStream()).find(c.name.substr(0, 12)), std::string::npos);
+    }
 }
 
 TEST_F(Methods, PickerListsCustomersWithCountsMatchingTheData) {

@@ -27,7 +27,7 @@ namespace {
 // A fresh connection per call, as the client does.
 std::unique_ptr<wire::Client> connectTo(std::uint16_t port) {
     auto c = std::make_unique<wire::Client>();
-    wire::Endpoint e{"127.0.0.1", port, 3000, 20000};
+    wire::Endpoint e{"127.0.0.1", port, 3000, 20000, {}};
     e.credentials = {"PC-STAFF", "MUDUR", "MUDUR123"};
     c->connect(e);
     return c;
@@ -156,7 +156,9 @@ TEST(TwoServers, SharedCustomersLoseNoLineAndSaveOnlyWholeOrders) {
             ServerProcess b({"--db", d.db, "--port", "0", "--web-port", "0", "--quiet", "--host", "127.0.0.1"});
             out = runClients(a, b, 8, c.killOne);
             EXPECT_TRUE(b.running()) << b.log();
-            if (c.killOne) EXPECT_GT(out.callsAfterKill, 50) << "the surviving server did not go on serving";
+            if (c.killOne) {
+                EXPECT_GT(out.callsAfterKill, 50) << "the surviving server did not go on serving";
+            }
         }
         std::cout << c.what << ": " << out.ackedLines.size() << " lines and " << out.ackedOrders.size()
                   << " orders acknowledged, " << out.callsAfterKill << " calls served after the kill\n";
@@ -221,7 +223,7 @@ TEST(TwoServers, DemoOnAnEmptyDatabaseFillsItOnceWhenBothStartWithIt) {
         // Both serve the demo data; --demo registered the computer to the demo customer.
         for (auto& s : servers) {
             wire::Client c;
-            wire::Endpoint e{"127.0.0.1", s->port, 3000, 20000};
+            wire::Endpoint e{"127.0.0.1", s->port, 3000, 20000, {}};
             e.credentials = {"PC-STAFF", "DEMO", "DEMO123"};
             c.connect(e);
             auto a = c.call(wire::Call{"TServerMethods1.BuyukGetir", {Value::text("PC-STAFF")}});

@@ -47,8 +47,9 @@ TEST(Store, TwoServersStartingOnAnEmptyDatabaseApplyEachMigrationOnce) {
     }
     // The migrated schema is the one the storage works with.
     EXPECT_EQ(raw.first("SELECT COUNT(*) FROM stock"), "0");
-    if (teststore::postgres())
+    if (teststore::postgres()) {
         EXPECT_EQ(raw.first("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'stock_search_trgm'"), "1");
+    }
     d.drop();
 }
 

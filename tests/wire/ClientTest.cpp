@@ -118,7 +118,7 @@ int unacceptingListener(sockaddr_in& a) {
     return l;
 }
 
-Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) { return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs}; }
+Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) { return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs, {}}; }
 
 std::string errorOf(const std::function<void()>& f) {
     try {
@@ -402,7 +402,7 @@ TEST(Client, ConnectFailures) {
     std::string refused = errorOf([&] { c.connect(local(freePort)); });
     EXPECT_EQ(refused, "Connection refused (127.0.0.1:" + std::to_string(freePort) + ")");
     EXPECT_FALSE(c.connected());
-    EXPECT_NE(errorOf([&] { c.connect(Endpoint{"no-such-host.invalid", 9090, 2000, 2000}); }).find("Unknown host"), std::string::npos);
+    EXPECT_NE(errorOf([&] { c.connect(Endpoint{"no-such-host.invalid", 9090, 2000, 2000, {}}); }).find("Unknown host"), std::string::npos);
     EXPECT_NE(errorOf([&] { c.call({"TServerMethods1.X", {}}); }).find("Not connected"), std::string::npos);
 }
 
@@ -418,7 +418,7 @@ TEST(Client, ConnectTimesOutWhenTheServerNeverAccepts) {
         fillers.push_back(f);
     }
     Client c;
-    Endpoint e{"127.0.0.1", ntohs(a.sin_port), 300, 1000};
+    Endpoint e{"127.0.0.1", ntohs(a.sin_port), 300, 1000, {}};
     std::string err = errorOf([&] { c.connect(e); });
     EXPECT_EQ(err, "Connection timed out after 300 ms (127.0.0.1:" + std::to_string(e.port) + ")");
     EXPECT_FALSE(c.connected());
