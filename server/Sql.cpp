@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace server::sql {
 
 namespace {
@@ -19,8 +22,24 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw Error("cannot open database " + path + ": " + msg);
     }
-    sqlite3_busy_timeout(db_, 10000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    constexpr int kBusyMs = 10000;
+    sqlite3_busy_timeout(db_, kBusyMs);
+    // Turning a new file to WAL upgrades a read lock to a write lock, and SQLite does not wait for
+    // that upgrade: of two servers opening the same new file at once, one would fail with
+    // "database is locked". It is tried again for as long as any other lock is waited for.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+    for (;;) {
+        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) break;
+        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) {
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw Error("cannot open database " + path + ": " + msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }

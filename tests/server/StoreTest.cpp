@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "TestStore.h"
 #include "server/Migrations.h"
 #include "server/Pq.h"
+#include "server/Sql.h"
 
 using namespace server;
 
@@ -51,6 +53,33 @@ TEST(Store, TwoServersStartingOnAnEmptyDatabaseApplyEachMigrationOnce) {
         EXPECT_EQ(raw.first("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'stock_search_trgm'"), "1");
     }
     d.drop();
+}
+
+// Turning a new file to WAL is a lock upgrade SQLite does not wait for; opening must wait anyway.
+TEST(Store, TwoConnectionsOpeningOneNewFileAtOnceBothOpenIt) {
+    char tmpl[] = "/tmp/korvel-open-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    for (int round = 0; round < 50; ++round) {
+        std::string file = (dir / (std::to_string(round) + ".db")).string();
+        std::vector<std::string> errors(2);
+        std::vector<std::thread> opens;
+        for (std::size_t k = 0; k < 2; ++k)
+            opens.emplace_back([&, k] {
+                try {
+                    sql::Connection c(file);
+                    c.exec("CREATE TABLE IF NOT EXISTS t(x)");
+                } catch (const std::exception& e) {
+                    errors[k] = e.what();
+                }
+            });
+        for (auto& t : opens) t.join();
+        ASSERT_EQ(errors, (std::vector<std::string>{"", ""})) << "round " << round;
+        sql::Connection check(file);
+        auto mode = check.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.text(0), "wal");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Store, MigrationsOfEachDialectAreNumberedWithoutGaps) {
