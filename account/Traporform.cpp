@@ -165,8 +165,9 @@ bool Traporform::report(bool orders) {
     // The dates go as whole days; the server does not need the first to precede the second.
     const double d1 = gunSayisi(tarih1->date()), d2 = gunSayisi(tarih2->date());
     const bool opened = session::withServer(*bag, 0, [&](remote::TServerMethods1Client& proxy) {
-        const wire::Table* t = orders ? proxy.last().RaporAlinanSiparisler(session::sessionCopy(sbilgi), d1, d2)
-                                      : proxy.last().RaporEnCokSatilanStoklar(session::sessionCopy(sbilgi), d1, d2);
+        const wire::Table* t =
+            orders ? proxy.last().RaporAlinanSiparisler(session::sessionCopy(sbilgi), d1, d2)
+                   : proxy.last().RaporEnCokSatilanStoklar(session::sessionCopy(sbilgi), d1, d2);
         if (!t) throw std::runtime_error("Sunucudan rapor gelmedi");
         rows = *t;
     });

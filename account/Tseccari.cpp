@@ -316,7 +316,8 @@ void Tseccari::SepetSayisiYaz() {
 void Tseccari::TusSonuclari() {
     TTusSonuclari sayilar;
     session::withServerDirect(*bag, [&](remote::TServerMethods1Client& proxy) {
-        if (TTusSonuclari* r = proxy.last().TusSonuclariVer(session::sessionCopy(bilgim))) sayilar.Kopyala(*r);
+        if (TTusSonuclari* r = proxy.last().TusSonuclariVer(session::sessionCopy(bilgim)))
+            sayilar.Kopyala(*r);
     });
     setButtonCount(alinditus, QString::number(sayilar.Alindi()));
     setButtonCount(onaylanditus, QString::number(sayilar.Onaylandi()));

@@ -177,8 +177,8 @@ void Tbakiyesiparisler::B1Click() {
     const BakiyeSatiri s = focusedLine(*cxGrid2);
     if (!ask(QStringLiteral("Sipariş Bakiyesini Silmek İstiyor musunuz ?"), MsgButton::No)) return;
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.last().BakiyeDuzenle(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, s.miktar, s.kalan,
-                            s.barkod);
+        proxy.last().BakiyeDuzenle(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, s.miktar,
+                                   s.kalan, s.barkod);
     });
     BakiyeAlalim();
 }
@@ -203,7 +203,8 @@ void Tbakiyesiparisler::B2Click() {
     if (catalogue::execModal(d) != QDialog::Accepted) return;
     const double q = d.adet->value();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.last().BakiyeDegistir(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, q, q, s.barkod);
+        proxy.last().BakiyeDegistir(session::sessionCopy(bilgi_), s.stokno, s.sirano, s.stokharNo, q, q,
+                                    s.barkod);
     });
     BakiyeAlalim();
     session::MesajGoster(QStringLiteral("Bakiye Değiştirildi !"), MsgKind::Information, platform::kOk, MsgButton::OK);
@@ -218,8 +219,8 @@ void Tbakiyesiparisler::F1Click() {
     if (catalogue::execModal(d) != QDialog::Accepted) return;
     const double fiyat = d._fiyat->value(), ind = d._iskonto->value();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
-        proxy.last().BakiyeFiyatDegistir(session::sessionCopy(bilgi_), 0, s.sirano, s.stokharNo, s.miktar, s.miktar,
-                                  s.barkod, fiyat, ind);
+        proxy.last().BakiyeFiyatDegistir(session::sessionCopy(bilgi_), 0, s.sirano, s.stokharNo, s.miktar,
+                                         s.miktar, s.barkod, fiyat, ind);
     });
     BakiyeAlalim();
     session::MesajGoster(QStringLiteral("Fiyat Değiştirildi !"), MsgKind::Information, platform::kOk, MsgButton::OK);

@@ -54,13 +54,13 @@ std::optional<int> SepeteEkle(session::MainContext& ctx, const data::MemTable& t
         session::withServer(*ctx.bagc, 1, [&](remote::TServerMethods1Client& proxy) {
             // KDV travels as a whole number, halves to even (the default rounding mode).
             const double kdv = std::nearbyint(data::cellToFloat(table.value("KDV")));
-            sonuc = proxy.last().SepetEkle2(session::sessionCopy(ctx.sbilgi), ctx.sbilgi->CARINO(),
-                                     static_cast<std::int32_t>(data::cellToInteger(table.value("STOK_STOKNO"))),
-                                     QString::fromStdString(data::cellToString(table.value("BARKOD"))),
-                                     QString::fromStdString(data::cellToString(table.value("ADI"))), miktar, kdv,
-                                     fiyat, d[0], ctx.sbilgi->Sirano(),
-                                     static_cast<std::int32_t>(data::cellToInteger(table.value("K"))), d[1], d[2],
-                                     d[3]);
+            sonuc = proxy.last().SepetEkle2(
+                session::sessionCopy(ctx.sbilgi), ctx.sbilgi->CARINO(),
+                static_cast<std::int32_t>(data::cellToInteger(table.value("STOK_STOKNO"))),
+                QString::fromStdString(data::cellToString(table.value("BARKOD"))),
+                QString::fromStdString(data::cellToString(table.value("ADI"))), miktar, kdv, fiyat, d[0],
+                ctx.sbilgi->Sirano(), static_cast<std::int32_t>(data::cellToInteger(table.value("K"))), d[1],
+                d[2], d[3]);
         });
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));

@@ -156,10 +156,10 @@ void Tkullanicikayit::SifreIstegiGonder() {
     con->close();
     // A server failure is not caught here: it reaches the error display.
     const bool sent = session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
-        proxy.last().MailGonserCari(idsi(), u("Şifre Değiştirme İsteği"), firmaadi->text(), adres1->text(), adres2->text(),
-                             ilce->text(), sehir->text(), telefon->text(), fax->text(), vd->text(), vn->text(),
-                             yetkili->text(), kullaniciadi->text(), sifre->text(), mail->text(),
-                             kargoambar->text());
+        proxy.last().MailGonserCari(idsi(), u("Şifre Değiştirme İsteği"), firmaadi->text(), adres1->text(),
+                                    adres2->text(), ilce->text(), sehir->text(), telefon->text(), fax->text(),
+                                    vd->text(), vn->text(), yetkili->text(), kullaniciadi->text(),
+                                    sifre->text(), mail->text(), kargoambar->text());
     });
     if (!sent) return;
     session::MesajGoster(u("İsteğiniz Gönderildi!"), session::MsgKind::Information, platform::kOk,

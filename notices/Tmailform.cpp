@@ -83,11 +83,11 @@ bool Tmailform::MailGonder(remote::Connection& con, const QString& idsi, const Q
             const TMobilCariBilgisi* cari = proxy.MobilCariBilgisiGetir(0, idsi);
             if (!cari) return;  // no customer for this computer
             remote::TServerMethods1Client second(con);
-            second.last().MailGonserCariNormal(idsi, baslik, q(cari->CARIADI()), q(cari->ADRES1()), q(cari->ADRES2()),
-                                        q(cari->ILCE()), q(cari->SEHIR()), q(cari->TEL1()), q(cari->FAX1()),
-                                        q(cari->VERGIDAIRESI()), q(cari->VERGINO()), q(cari->YETKILI()),
-                                        q(cari->KULLANICIADI()), q(cari->SIFRE()), q(cari->MAIL()), QString(),
-                                        virgulluMetin(lines));
+            second.last().MailGonserCariNormal(
+                idsi, baslik, q(cari->CARIADI()), q(cari->ADRES1()), q(cari->ADRES2()), q(cari->ILCE()),
+                q(cari->SEHIR()), q(cari->TEL1()), q(cari->FAX1()), q(cari->VERGIDAIRESI()),
+                q(cari->VERGINO()), q(cari->YETKILI()), q(cari->KULLANICIADI()), q(cari->SIFRE()),
+                q(cari->MAIL()), QString(), virgulluMetin(lines));
             sent = true;
         });
         return !(opened && sent);

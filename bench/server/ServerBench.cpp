@@ -507,8 +507,9 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
     for (auto& t : threads) t.join();
     double elapsed = us(Clock::now() - t0) / 1e6;
     double serverCpu = srv.cpuSeconds() - cpuBefore;
-    std::printf("Throughput: %d clients, fresh connection per 500-row search (its last call), %d s; load %.2f\n",
-                clients, seconds, loadAverage());
+    std::printf(
+        "Throughput: %d clients, fresh connection per 500-row search (its last call), %d s; load %.2f\n",
+        clients, seconds, loadAverage());
     std::printf("  %.0f searches per second (goal: at least 1,500), p50 %.2f ms, p99 %.2f ms (goal: at most 20 ms), "
                 "%ld failures\n",
                 static_cast<double>(latencies.size()) / elapsed, median(latencies), pct(latencies, 0.99), failures.load());

@@ -57,7 +57,8 @@ TEST(MessageDialog, CaptionsByKind) {
         EXPECT_EQ(box->text(), u("metin"));
     }
     QApplication::setApplicationName(QStringLiteral("Korvel Otomotiv B2B"));
-    auto custom = platform::buildMessageDialog({u("metin"), MsgKind::Custom, platform::kOk, MsgButton::OK, {}});
+    auto custom =
+        platform::buildMessageDialog({u("metin"), MsgKind::Custom, platform::kOk, MsgButton::OK, {}});
     EXPECT_EQ(custom->windowTitle(), QStringLiteral("Korvel Otomotiv B2B"));
 }
 
@@ -79,7 +80,8 @@ TEST(MessageDialog, TurkishButtonCaptionsInOrder) {
         QPushButton* b = platform::dialogButton(*box, c.button);
         ASSERT_NE(b, nullptr) << c.caption;
         EXPECT_EQ(b->text(), u(c.caption));
-        auto single = platform::buildMessageDialog({u("metin"), MsgKind::Custom, bit(c.button), c.button, {}});
+        auto single =
+            platform::buildMessageDialog({u("metin"), MsgKind::Custom, bit(c.button), c.button, {}});
         single->show();
         QTest::mouseClick(platform::dialogButton(*single, c.button), Qt::LeftButton);
         EXPECT_EQ(platform::modalResultOf(*single), c.result) << c.caption;
@@ -103,7 +105,8 @@ TEST(MessageDialog, DefaultAndEscapeButtons) {
         {bit(MsgButton::Yes), MsgButton::Yes, 0},
     };
     for (const auto& c : cases) {
-        auto box = platform::buildMessageDialog({u("metin"), MsgKind::Confirmation, c.buttons, c.defaultButton, {}});
+        auto box =
+            platform::buildMessageDialog({u("metin"), MsgKind::Confirmation, c.buttons, c.defaultButton, {}});
         EXPECT_EQ(box->defaultButton(), platform::dialogButton(*box, c.defaultButton)) << c.buttons;
         box->show();
         QTest::keyClick(box.get(), Qt::Key_Escape);
@@ -117,8 +120,8 @@ TEST(MessageDialog, DefaultAndEscapeButtons) {
 }
 
 TEST(MessageDialog, AQuestionCanMakeHayirTheDefault) {
-    platform::MessageRequest r{u("Satırı silmek istiyor musunuz "), MsgKind::Confirmation, platform::kYesNo,
-                               MsgButton::No, {}};
+    platform::MessageRequest r{
+        u("Satırı silmek istiyor musunuz "), MsgKind::Confirmation, platform::kYesNo, MsgButton::No, {}};
     r.defaultButton = MsgButton::No;
     auto box = platform::buildMessageDialog(r);
     QPushButton* hayir = platform::dialogButton(*box, MsgButton::No);
@@ -178,7 +181,8 @@ TEST(MessageDialog, RunPlaysTheKindsSoundAndReturnsTheAnswer) {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 QTest::mouseClick(platform::dialogButton(*box, MsgButton::OK), Qt::LeftButton);
         });
-        EXPECT_EQ(platform::runMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK, {}}), platform::mrOk);
+        EXPECT_EQ(platform::runMessageDialog({u("metin"), c.kind, platform::kOk, MsgButton::OK, {}}),
+                  platform::mrOk);
         EXPECT_EQ(fake->sounds, c.sounds);
     }
 }

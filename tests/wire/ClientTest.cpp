@@ -118,7 +118,9 @@ int unacceptingListener(sockaddr_in& a) {
     return l;
 }
 
-Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) { return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs, {}}; }
+Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) {
+    return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs, {}};
+}
 
 std::string errorOf(const std::function<void()>& f) {
     try {
@@ -402,7 +404,9 @@ TEST(Client, ConnectFailures) {
     std::string refused = errorOf([&] { c.connect(local(freePort)); });
     EXPECT_EQ(refused, "Connection refused (127.0.0.1:" + std::to_string(freePort) + ")");
     EXPECT_FALSE(c.connected());
-    EXPECT_NE(errorOf([&] { c.connect(Endpoint{"no-such-host.invalid", 9090, 2000, 2000, {}}); }).find("Unknown host"), std::string::npos);
+    const Endpoint nowhere{"no-such-host.invalid", 9090, 2000, 2000, {}};
+    const std::string unknown = errorOf([&] { c.connect(nowhere); });
+    EXPECT_NE(unknown.find("Unknown host"), std::string::npos);
     EXPECT_NE(errorOf([&] { c.call({"TServerMethods1.X", {}}); }).find("Not connected"), std::string::npos);
 }
 
