@@ -49,6 +49,20 @@ struct ArgumentRow {
     }
 };
 
+// contains_text(text, piece): whether the text holds the piece, byte for byte (NULL when either is
+// NULL); for valid UTF-8 what instr(text, piece) > 0 tells, but instr() compares at every
+// character while this jumps between the places the piece's first byte occurs. The search checks
+// every row the index offers against every typed word.
+void containsText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const ArgumentRow a{argv};
+    const std::string_view text = a.textView(0), piece = a.textView(1);
+    sqlite3_result_int(ctx, text.find(piece) != std::string_view::npos);
+}
+
 }  // namespace
 
 // Search rows reach the caller from inside the statement: SQLite calls stock_row() once per
@@ -98,6 +112,10 @@ struct SqliteStorage::Conn final : CallScope::Participant {
         if (sqlite3_create_function_v2(db.handle(), "stock_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &stockRows,
                                        &StockRowSink::call, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw sql::Error(std::string("cannot register stock_row(): ") + sqlite3_errmsg(db.handle()));
+        if (sqlite3_create_function_v2(db.handle(), "contains_text", 2,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &containsText,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sql::Error(std::string("cannot register contains_text(): ") + sqlite3_errmsg(db.handle()));
     }
     // Before a statement: joins the current call's read transaction, starting it when needed.
     void reading() {
@@ -325,7 +343,7 @@ std::vector<CustomerSummary> SqliteStorage::readSummaries(std::string_view where
 }
 
 std::vector<CustomerSummary> SqliteStorage::searchCustomers(const std::string& foldedText, int repId) {
-    return readSummaries("AND instr(c.search, ?2) > 0", {foldedText}, repId);
+    return readSummaries("AND contains_text(c.search, ?2)", {foldedText}, repId);
 }
 
 std::vector<CustomerSummary> SqliteStorage::customersByState(int state, int repId) {
@@ -395,7 +413,7 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
 }
 
 // Exact code or barcode of a one-word search first, then the trigram or digit index narrowed by
-// instr().
+// contains_text().
 void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int limit,
                                    const std::function<void(const StockView&)>& each) {
     if (words.empty() || limit <= 0) return;
@@ -449,7 +467,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         for (std::string_view g : digitGrams) ask(g);
     } else {
         // The index keeps no positions: the query asks for rows holding trigrams that cover every
-        // word (all of them until the counts are made), and instr() then checks each word in full.
+        // word (all of them until the counts are made), and contains_text() then checks each word in full.
         std::vector<std::vector<std::string_view>> wordTrigrams;
         for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
         auto stats = searchStatistics();
@@ -462,7 +480,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
                     std::string(") FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
     sqlText += std::string("WHERE ") + index + " MATCH ?1";
     for (std::size_t i = 0; i < words.size(); ++i)
-        sqlText += " AND instr(s.search_text, ?" + std::to_string(i + 3) + ") > 0";
+        sqlText += " AND contains_text(s.search_text, ?" + std::to_string(i + 3) + ")";
     sqlText += " LIMIT ?2";
     auto&& q = st(sqlText);
     q.bind(1, match).bind(2, limit + given);
