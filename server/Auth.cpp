@@ -96,7 +96,7 @@ void Authenticator::refused(const wire::Credentials& c, const std::string& addre
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int Authenticator::verify(const wire::Credentials& c, const std::string& address) {
+int Authenticator::verify(const wire::Credentials& c, const std::string& address, User* read) {
     if (c.user.empty() && c.password.empty()) return 0;  // nobody claimed to be anybody
     const std::string computerKey = "c:" + c.computerId, addressKey = "a:" + address;
     const Clock::time_point now = now_();
@@ -109,11 +109,13 @@ int Authenticator::verify(const wire::Credentials& c, const std::string& address
         }
         addressBackingOff = !address.empty() && backingOff(addressKey, now);
     }
-    auto u = c.user.empty() ? std::nullopt : db_.userByName(c.user);
-    auto bound = c.computerId.empty() ? std::nullopt : db_.userByComputer(c.computerId);
+    Storage::UserAtComputer found;
+    if (!c.user.empty()) found = db_.userAtComputer(c.user, c.computerId);
+    const std::optional<User>& u = found.user;
+    const int computerOwner = c.computerId.empty() ? 0 : found.computerOwner;
     bool ok = false;
     const char* why = "unknown user";
-    if (u && (!bound || bound->id != u->id)) {
+    if (u && computerOwner != u->id) {
         why = "computer not registered to this user";
     } else if (u) {
         const std::string d = digest(c);
@@ -145,6 +147,7 @@ int Authenticator::verify(const wire::Credentials& c, const std::string& address
     std::lock_guard lock(mutex_);
     if (ok) {
         failures_.erase(computerKey);
+        if (read) *read = *u;
         return u->id;
     }
     failed(computerKey, now);

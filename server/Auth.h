@@ -40,7 +40,9 @@ public:
     // The user id when the user exists, the password verifies and the computer ID is bound to
     // that user; 0 otherwise (also while the computer ID or the address is backing off).
     // Inactive users are verified too: what they may do is decided per method.
-    int verify(const wire::Credentials& c, const std::string& address);
+    int verify(const wire::Credentials& c, const std::string& address) { return verify(c, address, nullptr); }
+    // The same; on success `read` (when given) receives the user row the verification read.
+    int verify(const wire::Credentials& c, const std::string& address, User* read);
 
     // For tests: a clock that can be moved.
     void setClock(std::function<Clock::time_point()> now);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
+#include "server/CallScope.h"
 #include "server/methods/Support.h"
 
 namespace server {
@@ -76,9 +78,30 @@ ServerMethods::ServerMethods(Storage& storage, bool logCalls, AuthOptions auth)
 
 ServerMethods::~ServerMethods() = default;
 
+namespace {
+// The user row a handshake verified, for the call that comes with it in the same scope: both read
+// one snapshot of the store, so that call need not read the row again. A later call on the same
+// connection comes in a scope of its own and reads it afresh.
+struct UserOfTheHandshake final : CallScope::Participant {
+    const ServerMethods* owner = nullptr;
+    std::optional<User> user;
+    void endOfCall() noexcept override {
+        owner = nullptr;
+        user.reset();
+    }
+};
+thread_local UserOfTheHandshake handshakeUser;
+}  // namespace
+
 void ServerMethods::authenticate(wire::Peer& peer) {
     try {
-        peer.userId = auth_.verify(peer.credentials, peer.address);
+        User read;
+        peer.userId = auth_.verify(peer.credentials, peer.address, &read);
+        if (peer.userId > 0 && CallScope::active()) {
+            handshakeUser.owner = this;
+            handshakeUser.user = std::move(read);
+            CallScope::join(&handshakeUser);
+        }
     } catch (const std::exception& e) {
         peer.userId = 0;
         std::string line = std::string("auth error: ") + e.what() + "\n";
@@ -113,10 +136,18 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
                 if (sig[i] == 't' && call.params[i].asText().find('\0') != std::string::npos)
                     refuse(shortName + ": " + std::to_string(i + 1) + ". parametre geçersiz bir karakter içeriyor");
             }
-            // The user is read again on every call: a user made inactive is refused at once.
+            // The user is read again on every call (or taken as the handshake of this same call
+            // read it): a user made inactive is refused at once.
             methods::Caller who;
             if (peer.userId > 0) {
-                if (auto u = db_.user(peer.userId)) {
+                std::optional<User> u;
+                if (handshakeUser.owner == this && handshakeUser.user && handshakeUser.user->id == peer.userId) {
+                    u = std::move(handshakeUser.user);
+                    handshakeUser.user.reset();
+                } else {
+                    u = db_.user(peer.userId);
+                }
+                if (u) {
                     who.verified = true;
                     who.user = std::move(*u);
                     who.computerId = peer.credentials.computerId;

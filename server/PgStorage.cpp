@@ -101,6 +101,17 @@ std::optional<User> PgStorage::userByName(const std::string& name) {
     return one<User>(q(std::string(kUserSelect) + "WHERE name = ?1", Params::of(name)), readUser<pg::Row>);
 }
 
+Storage::UserAtComputer PgStorage::userAtComputer(const std::string& name, const std::string& computerId) {
+    static const std::string byNameAndComputer = userAtComputerSelect();
+    auto r = q(byNameAndComputer, Params::of(name, computerId));
+    UserAtComputer out;
+    if (r.rows() > 0) {
+        out.user = readUser(r.row(0));
+        out.computerOwner = r.row(0).int32(kUserColumnCount);
+    }
+    return out;
+}
+
 void PgStorage::bindComputer(const std::string& computerId, int userId) {
     pool_.transaction([&](pg::Connection& c) {
         c.query("INSERT INTO computer(computer_id, user_id) VALUES(?1, ?2) "

@@ -30,6 +30,7 @@ public:
     std::optional<User> userByComputer(const std::string& computerId) override;
     std::optional<User> user(int id) override;
     std::optional<User> userByName(const std::string& name) override;
+    UserAtComputer userAtComputer(const std::string& name, const std::string& computerId) override;
     void bindComputer(const std::string& computerId, int userId) override;
     std::string computerOfUser(int userId) override;
     std::vector<User> users() override;

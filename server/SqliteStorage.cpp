@@ -264,6 +264,18 @@ std::optional<User> SqliteStorage::userByName(const std::string& name) {
     return readUser(q);
 }
 
+Storage::UserAtComputer SqliteStorage::userAtComputer(const std::string& name, const std::string& computerId) {
+    static const std::string byNameAndComputer = userAtComputerSelect();
+    auto&& q = st(byNameAndComputer);
+    q.bind(1, name).bind(2, computerId);
+    UserAtComputer out;
+    if (q.step()) {
+        out.user = readUser(q);
+        out.computerOwner = q.int32(kUserColumnCount);
+    }
+    return out;
+}
+
 void SqliteStorage::bindComputer(const std::string& computerId, int userId) {
     auto& c = conn();
     sql::Transaction t(c.writing());

@@ -21,6 +21,13 @@ public:
     virtual std::optional<User> userByComputer(const std::string& computerId) = 0;
     virtual std::optional<User> user(int id) = 0;
     virtual std::optional<User> userByName(const std::string& name) = 0;
+    // What a handshake checks, in one reading: the user of this name, and the id of the user the
+    // computer ID is bound to (0 when it is bound to nobody).
+    struct UserAtComputer {
+        std::optional<User> user;
+        int computerOwner = 0;
+    };
+    virtual UserAtComputer userAtComputer(const std::string& name, const std::string& computerId) = 0;
     // Binds a computer ID to a user (replacing an earlier binding of that computer).
     virtual void bindComputer(const std::string& computerId, int userId) = 0;
     virtual std::string computerOfUser(int userId) = 0;

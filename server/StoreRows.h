@@ -101,6 +101,14 @@ Stock readStock(const Q& q, const StockNames* names = nullptr) {
 inline constexpr const char* kUserSelect = "SELECT id, name, password, email, active, type, COALESCE(carino,0), "
                                     "COALESCE(rep_id,0) FROM app_user ";
 
+// The user of a name (?1) and, after the user's columns, the user the computer ID ?2 is bound to.
+inline std::string userAtComputerSelect() {
+    std::string s = kUserSelect;
+    s.insert(s.find(" FROM app_user "), ", COALESCE((SELECT user_id FROM computer WHERE computer_id = ?2), 0)");
+    return s + "WHERE name = ?1";
+}
+inline constexpr int kUserColumnCount = 8;
+
 template <class Q>
 User readUser(const Q& q) {
     User u;

@@ -248,6 +248,36 @@ TEST_F(Auth, LoginGivesThePasswordOnlyToTheConnectionThatProvedIt) {
     EXPECT_TRUE(isPasswordHash(db->userByName("DEMO")->password)) << db->userByName("DEMO")->password;
 }
 
+// The handshake's one reading: the user of the name and whom the computer is bound to.
+TEST_F(Auth, UserAtComputerReadsTheUserAndTheComputersOwnerAtOnce) {
+    const int demo = db->userByName("DEMO")->id, staff = db->userByName("PERSONEL")->id;
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* computer;
+        int user;   // 0: no such user
+        int owner;  // 0: bound to nobody
+    };
+    const std::vector<Case> cases = {
+        {"own computer", "DEMO", "PC-DEMO", demo, demo},
+        {"another user's computer", "DEMO", "PC-STAFF", demo, staff},
+        {"computer bound to nobody", "DEMO", "PC-NEW", demo, 0},
+        {"no computer ID", "DEMO", "", demo, 0},
+        {"unknown user on a known computer", "KIMSE", "PC-DEMO", 0, 0},
+        {"name differing in case only", "demo", "PC-DEMO", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Storage::UserAtComputer found = db->userAtComputer(c.name, c.computer);
+        ASSERT_EQ(found.user.has_value(), c.user != 0);
+        if (!found.user) continue;
+        EXPECT_EQ(found.user->id, c.user);
+        EXPECT_EQ(found.user->name, c.name);
+        EXPECT_EQ(found.user->password, db->userByName(c.name)->password);
+        EXPECT_EQ(found.computerOwner, c.owner);
+    }
+}
+
 TEST_F(Auth, ANulByteInATextIsAClearRefusal) {
     auto a = call(kDemo, "StokAraGetirTarvo", {Value::text(std::string("FIL\0TRE", 7)), session(kDemo, 1)});
     EXPECT_FALSE(a.ok);
@@ -365,6 +395,40 @@ TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
         step.change();
         wire::Answer a = request(step.password);
         EXPECT_EQ(a.ok, step.allowed) << a.error;
+    }
+
+    // The call that comes with the handshake takes the user row the handshake read; a call that
+    // comes later on the same connection (a scope of its own) reads it again, and so does another
+    // server's dispatcher in the same scope, which reads its own store.
+    {
+        const wire::Call cartCall{"TServerMethods1.SepetVer2", {Value::int32(1)}};
+        wire::Peer kept;
+        kept.address = "192.0.2.4";
+        kept.credentials = {"PC-DEMO", "DEMO", "YENI456"};
+        for (bool callWithHandshake : {true, false}) {
+            SCOPED_TRACE(callWithHandshake ? "a call with the handshake, then another" : "the handshake alone, then a call");
+            {
+                CallScope scope;
+                methods->authenticate(kept);
+                if (callWithHandshake) EXPECT_TRUE(methods->dispatch(cartCall, kept).ok);
+            }
+            sqlOfOther.exec("UPDATE app_user SET active = 0 WHERE name = 'DEMO'");
+            {
+                CallScope scope;
+                EXPECT_FALSE(methods->dispatch(cartCall, kept).ok) << "the user made inactive before this call";
+            }
+            sqlOfOther.exec("UPDATE app_user SET active = 1 WHERE name = 'DEMO'");
+        }
+        {
+            CallScope scope;
+            auto otherMethods = std::make_unique<ServerMethods>(*other, false, opt);
+            sqlOfOther.exec("UPDATE app_user SET active = 1 WHERE name = 'DEMO'");
+            methods->authenticate(kept);
+            sqlOfOther.exec("UPDATE app_user SET active = 0 WHERE name = 'DEMO'");
+            EXPECT_FALSE(otherMethods->dispatch(cartCall, kept).ok) << "another dispatcher took this one's user";
+            EXPECT_TRUE(methods->dispatch(cartCall, kept).ok) << "the row this request's snapshot holds";
+        }
+        sqlOfOther.exec("UPDATE app_user SET active = 1 WHERE name = 'DEMO'");
     }
 
     // Read, the other server writes, then write and read again within one request.
