@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -73,13 +74,24 @@ struct Connection {
     bool untracked = false;     // a prefix the session refuses by itself: it aborts
 };
 
-// The peer's IP address, for the dispatcher's logs and back-off; empty when unknown.
-std::string addressText(const sockaddr_storage& a) {
+std::string peerAddressText(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) {
+        // Every connection's: four numbers without inet_ntop's formatted printing.
+        unsigned char b[4];
+        std::memcpy(b, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, sizeof b);
+        char text[INET_ADDRSTRLEN];
+        char* p = text;
+        for (int i = 0; i < 4; ++i) {
+            if (i) *p++ = '.';
+            p = std::to_chars(p, text + sizeof text, b[i]).ptr;
+        }
+        return std::string(text, p);
+    }
     char text[INET6_ADDRSTRLEN] = {};
-    const void* bytes = a.ss_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(a).sin_addr)
-                        : a.ss_family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr)
-                                                  : nullptr;
-    return bytes && ::inet_ntop(a.ss_family, bytes, text, sizeof text) ? std::string(text) : std::string();
+    if (a.ss_family == AF_INET6 &&
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text))
+        return text;
+    return {};
 }
 
 struct NetworkFront::Impl {
@@ -146,7 +158,7 @@ void NetworkFront::Impl::acceptOne(Worker& w, Clock::time_point now) {
         return;
     }
     open.fetch_add(1, std::memory_order_relaxed);
-    auto* c = new Connection(dispatcher, fd, addressText(peer), now, options.handshakeTimeoutMs);
+    auto* c = new Connection(dispatcher, fd, peerAddressText(peer), now, options.handshakeTimeoutMs);
     w.connections.insert(c);
     // The client sends its handshake and first call right after connecting: read at once
     // instead of waiting for another round of epoll.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/socket.h>
+
 #include "wire/Value.h"
 
 namespace server {
@@ -29,6 +31,10 @@ struct FrontOptions {
     // bounded by the protocol's largest frame.
     std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
 };
+
+// The peer's IP address as text, for the dispatcher's logs and back-off; empty when the address
+// is neither IPv4 nor IPv6.
+std::string peerAddressText(const sockaddr_storage& a);
 
 class NetworkFront {
 public:

@@ -184,3 +184,41 @@ TEST_F(Front, CallsSentTogetherOrWithTheSendingSideClosedAreAllAnsweredInOrder) 
 }
 
 }  // namespace
+
+// The peer's address as the logs and the back-off keys show it: as inet_ntop writes it.
+TEST(PeerAddress, WrittenAsInetNtopWritesIt) {
+    auto v4 = [](std::uint32_t hostOrder) {
+        sockaddr_storage s{};
+        auto& in = reinterpret_cast<sockaddr_in&>(s);
+        in.sin_family = AF_INET;
+        in.sin_addr.s_addr = htonl(hostOrder);
+        return s;
+    };
+    auto ntop = [](const sockaddr_storage& s) {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* bytes = s.ss_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(s).sin_addr)
+                                                   : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(s).sin6_addr);
+        EXPECT_NE(inet_ntop(s.ss_family, bytes, text, sizeof text), nullptr);
+        return std::string(text);
+    };
+    EXPECT_EQ(server::peerAddressText(v4(0x7F000001)), "127.0.0.1");
+    EXPECT_EQ(server::peerAddressText(v4(0)), "0.0.0.0");
+    EXPECT_EQ(server::peerAddressText(v4(0xFFFFFFFF)), "255.255.255.255");
+    // Every byte value in every place, and numbers of one, two and three digits side by side.
+    for (std::uint32_t b = 0; b < 256; ++b)
+        for (std::uint32_t a : {b << 24 | 0x0A09C8u, b << 16 | 0x630000FFu, b << 8 | 0x01640002u, b | 0xC0A80000u}) {
+            sockaddr_storage s = v4(a);
+            ASSERT_EQ(server::peerAddressText(s), ntop(s)) << a;
+        }
+    for (const char* text : {"::1", "2001:db8::8a2e:370:7334", "::ffff:10.1.2.3", "fe80::1"}) {
+        sockaddr_storage s{};
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(s);
+        in6.sin6_family = AF_INET6;
+        ASSERT_EQ(inet_pton(AF_INET6, text, &in6.sin6_addr), 1);
+        EXPECT_EQ(server::peerAddressText(s), ntop(s));
+        EXPECT_EQ(server::peerAddressText(s), text);
+    }
+    sockaddr_storage unix{};
+    unix.ss_family = AF_UNIX;
+    EXPECT_EQ(server::peerAddressText(unix), "");
+}
