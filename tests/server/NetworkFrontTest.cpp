@@ -218,7 +218,7 @@ TEST(PeerAddress, WrittenAsInetNtopWritesIt) {
         EXPECT_EQ(server::peerAddressText(s), ntop(s));
         EXPECT_EQ(server::peerAddressText(s), text);
     }
-    sockaddr_storage unix{};
-    unix.ss_family = AF_UNIX;
-    EXPECT_EQ(server::peerAddressText(unix), "");
+    sockaddr_storage local{};
+    local.ss_family = AF_UNIX;
+    EXPECT_EQ(server::peerAddressText(local), "");
 }
