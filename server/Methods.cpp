@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "server/CallScope.h"
 #include "server/methods/Support.h"
@@ -141,12 +142,10 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
             methods::Caller who;
             if (peer.userId > 0) {
                 std::optional<User> u;
-                if (handshakeUser.owner == this && handshakeUser.user && handshakeUser.user->id == peer.userId) {
-                    u = std::move(handshakeUser.user);
-                    handshakeUser.user.reset();
-                } else {
+                if (handshakeUser.owner == this && handshakeUser.user && handshakeUser.user->id == peer.userId)
+                    u = std::exchange(handshakeUser.user, std::nullopt);
+                else
                     u = db_.user(peer.userId);
-                }
                 if (u) {
                     who.verified = true;
                     who.user = std::move(*u);

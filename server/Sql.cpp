@@ -14,14 +14,16 @@ namespace {
 }  // namespace
 
 Connection::Connection(const std::string& path) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    // The connection is let go of before the constructor throws: no destructor will.
+    auto cannotOpen = [&](const char* fallback) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : fallback;
         sqlite3_close(db_);
         db_ = nullptr;
         throw Error("cannot open database " + path + ": " + msg);
-    }
+    };
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        cannotOpen("out of memory");
     constexpr int kBusyMs = 10000;
     sqlite3_busy_timeout(db_, kBusyMs);
     // Turning a new file to WAL upgrades a read lock to a write lock, and SQLite does not wait for
@@ -29,17 +31,13 @@ Connection::Connection(const std::string& path) {
     // "database is locked". It is tried again for as long as any other lock is waited for.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
     for (;;) {
-        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) break;
-        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) {
-            std::string msg = sqlite3_errmsg(db_);
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw Error("cannot open database " + path + ": " + msg);
-        }
+        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) cannotOpen("");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    if (sqlite3_exec(db_, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        cannotOpen("");
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }

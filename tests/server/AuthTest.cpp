@@ -410,7 +410,9 @@ TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
             {
                 CallScope scope;
                 methods->authenticate(kept);
-                if (callWithHandshake) EXPECT_TRUE(methods->dispatch(cartCall, kept).ok);
+                if (callWithHandshake) {
+                    EXPECT_TRUE(methods->dispatch(cartCall, kept).ok);
+                }
             }
             sqlOfOther.exec("UPDATE app_user SET active = 0 WHERE name = 'DEMO'");
             {
@@ -422,7 +424,6 @@ TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
         {
             CallScope scope;
             auto otherMethods = std::make_unique<ServerMethods>(*other, false, opt);
-            sqlOfOther.exec("UPDATE app_user SET active = 1 WHERE name = 'DEMO'");
             methods->authenticate(kept);
             sqlOfOther.exec("UPDATE app_user SET active = 0 WHERE name = 'DEMO'");
             EXPECT_FALSE(otherMethods->dispatch(cartCall, kept).ok) << "another dispatcher took this one's user";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -78,6 +79,37 @@ TEST(Store, TwoConnectionsOpeningOneNewFileAtOnceBothOpenIt) {
         auto mode = check.prepare("PRAGMA journal_mode");
         ASSERT_TRUE(mode.step());
         EXPECT_EQ(mode.text(0), "wal");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A file that cannot be opened, or is not a database, is a clear error naming the file.
+TEST(Store, OpeningWhatIsNoDatabaseIsAClearError) {
+    char tmpl[] = "/tmp/korvel-badopen-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    const std::string garbage = (dir / "garbage.db").string();
+    {
+        std::FILE* f = std::fopen(garbage.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string bytes(8192, 'x');
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    struct Case {
+        std::string path;
+        const char* detail;
+    };
+    for (const Case& c : {Case{(dir / "missing" / "x.db").string(), "unable to open"},
+                          Case{garbage, "not a database"}}) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        try {
+            sql::Connection opened(c.path);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.rfind("cannot open database " + c.path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.detail), std::string::npos) << error;
     }
     std::filesystem::remove_all(dir);
 }
