@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -461,42 +462,47 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         }
     }
     if (longWords.empty()) return;  // every word under three letters: nothing indexable
-    std::string match;
-    auto ask = [&match](std::string_view term) {
-        if (!match.empty()) match += " AND ";
-        match += '"';
-        for (char ch : term) {
-            if (ch == '"') match += '"';
-            match += ch;
+    auto matchOf = [](const std::vector<std::string_view>& terms) {
+        std::string match;
+        for (std::string_view term : terms) {
+            if (!match.empty()) match += " AND ";
+            match += '"';
+            for (char ch : term) {
+                if (ch == '"') match += '"';
+                match += ch;
+            }
+            match += '"';
         }
-        match += '"';
+        return match;
     };
     // A run of five digits or more (codes, barcodes, OEM numbers) is looked up by its five-digit
     // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
     const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
     const char* index = digitGrams.empty() ? "stock_search" : "stock_search_digits";
+    std::string match, widerMatch;  // widerMatch: asked instead when the first lets too much through
     if (!digitGrams.empty()) {
-        for (std::string_view g : digitGrams) ask(g);
+        match = matchOf(digitGrams);
     } else {
         // The index keeps no positions: the query asks for rows holding trigrams that cover every
         // word (all of them until the counts are made), and contains_text() then checks each word in full.
         std::vector<std::vector<std::string_view>> wordTrigrams;
         for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
         auto stats = searchStatistics();
-        for (std::string_view tri : trigramsToMatch(wordTrigrams, stats.get())) ask(tri);
+        match = matchOf(trigramsToMatch(wordTrigrams, stats.get(), 3, false));
+        widerMatch = matchOf(trigramsToMatch(wordTrigrams, stats.get()));
+        if (widerMatch == match) widerMatch.clear();
     }
-    // Joined, not IN (...): the index streams its matches and LIMIT stops it early.
-    std::string sqlText = select;
-    sqlText.replace(0, 7, "SELECT stock_row(");
-    sqlText.replace(sqlText.find(" FROM stock s "), 14,
-                    std::string(") FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
-    sqlText += std::string("WHERE ") + index + " MATCH ?1";
+    // Joined, not IN (...): the index streams its matches in rowid order and the reading stops
+    // at the limit. Every row the index offers comes back, -1 for one that does not hold all the
+    // words, so that the search can go on from it with the wider query.
+    std::string sqlText = "SELECT f.rowid, CASE WHEN ";
     for (std::size_t i = 0; i < words.size(); ++i)
-        sqlText += " AND contains_text(s.search_text, ?" + std::to_string(i + 3) + ")";
-    sqlText += " LIMIT ?2";
-    auto&& q = st(sqlText);
-    q.bind(1, match).bind(2, limit + given);
-    for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 3, words[i]);
+        sqlText += (i ? " AND contains_text(s.search_text, ?" : "contains_text(s.search_text, ?") +
+                   std::to_string(i + 3) + ")";
+    sqlText += " THEN stock_row(" + select.substr(7);  // the columns without "SELECT "
+    sqlText.replace(sqlText.find(" FROM stock s "), 14,
+                    std::string(") ELSE -1 END FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
+    sqlText += std::string("WHERE ") + index + " MATCH ?1";
     StockRowSink& sink = conn().stockRows;
     if (sink.each) throw std::logic_error("a stock search inside another one's row");
     sink.names = &names;
@@ -511,11 +517,32 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
             sink.failed = nullptr;
         }
     } done{sink};
-    try {
-        while (given < limit && q.step()) given += q.int32(0);
-    } catch (...) {
-        if (sink.failed) std::rethrow_exception(sink.failed);  // what the caller's `each` threw
-        throw;
+    // After this many rows of the first query that do not hold the words, the search goes on
+    // with the wider one from the last row it read.
+    constexpr int kRefusedBeforeWidening = 64;
+    std::optional<std::int64_t> widenAfter;
+    for (int pass = 0; pass < 2 && given < limit; ++pass) {
+        const bool wider = pass == 1;
+        auto&& q = st(wider ? sqlText + " AND f.rowid > ?2" : sqlText);
+        q.bind(1, wider ? widerMatch : match);
+        if (wider) q.bind(2, *widenAfter);
+        for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 3, words[i]);
+        int refused = 0;
+        try {
+            while (given < limit && q.step()) {
+                const int taken = q.int32(1);
+                if (taken >= 0) {
+                    given += taken;
+                } else if (!wider && !widerMatch.empty() && ++refused == kRefusedBeforeWidening) {
+                    widenAfter = q.int64(0);
+                    break;
+                }
+            }
+        } catch (...) {
+            if (sink.failed) std::rethrow_exception(sink.failed);  // what the caller's `each` threw
+            throw;
+        }
+        if (!widenAfter) break;
     }
 }
 

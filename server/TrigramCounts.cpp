@@ -91,7 +91,7 @@ std::vector<std::size_t> cheapestCover(const std::vector<std::uint64_t>& cost) {
 }  // namespace
 
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
-                                              const TrigramCounts* counts, std::size_t most) {
+                                              const TrigramCounts* counts, std::size_t most, bool topUp) {
     struct Candidate {
         std::string_view trigram;
         std::uint32_t count;
@@ -126,7 +126,7 @@ std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std:
     // Then the rarest of the rest, up to `most` in all.
     std::stable_sort(all.begin(), all.end(), byCount);
     for (auto& c : all) {
-        if (chosen.size() >= most) break;
+        if (!topUp || chosen.size() >= most) break;
         if (!contains(chosen, c.trigram)) chosen.push_back(c);
     }
     std::stable_sort(chosen.begin(), chosen.end(), byCount);

@@ -51,6 +51,19 @@ protected:
                   "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
         if (!teststore::postgres())  // the SQLite store's index is kept by hand
             raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
+        // "KLMNOP" in three parts, and 69 parts between them whose texts hold its first and last
+        // trigrams but not the word: asked by those two alone, the index offers rows that are
+        // refused until the search asks again with another trigram, from the last row it read.
+        for (int stokno = 910000; stokno <= 910080; ++stokno) {
+            const bool holds = stokno == 910000 || stokno == 910030 || stokno == 910080;
+            if (!holds && stokno > 910070) continue;
+            const std::string text = holds ? "KLMNOP" : "KLMXX NOPYY";
+            raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
+                      ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + text + "')");
+            if (!teststore::postgres())
+                raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(" + std::to_string(stokno) + ", '" +
+                          text + "')");
+        }
         db = store.open();
     }
     static void TearDownTestSuite() {
@@ -143,6 +156,8 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"digits in a word of letters", {foldSearchText(balataCode)}, 500},
         {"digit pieces held apart, never together", {splicedDigits}, 500},
         {"four digits: the trigram index", {codeDigits.substr(1, 4)}, 500},
+        {"many rows refused, then a wider query from the last", {"KLMNOP"}, 500},
+        {"cut at the limit before the wider query", {"KLMNOP"}, 2},
     };
     auto check = [&] {
         for (auto& c : cases) {
@@ -178,6 +193,7 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_GT(scan({ean.substr(0, 5)}, 500).size(), 3u);
     EXPECT_TRUE(scan({splicedDigits}, 500).empty());
     EXPECT_FALSE(scan({"BALATA", longestDigitRun(balataCode)}, 500).empty());
+    EXPECT_EQ(scan({"KLMNOP"}, 500), (std::vector<int>{910000, 910030, 910080}));
 }
 
 // A store that held parts before the digit index existed finds them by their digits once it is
@@ -295,12 +311,15 @@ TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
         std::vector<V> words;
         std::size_t most;
         V expected;
+        bool topUp = true;
     };
     // Each word as its trigrams in order.
     std::vector<Case> cases = {
         // The two rarest ("CDE", "BCD") would leave the word's first letter unasked.
         {"a word is covered end to end", {trigramsOf("ABCDE")}, 2, {"CDE", "ABC"}},
         {"the rarest others fill up to the most", {trigramsOf("ABCDE")}, 3, {"CDE", "BCD", "ABC"}},
+        {"the covers alone", {trigramsOf("ABCDE")}, 3, {"CDE", "ABC"}, false},
+        {"the covers alone, of every word", {trigramsOf("XYZ"), trigramsOf("ABCDE")}, 3, {"XYZ", "CDE", "ABC"}, false},
         {"a long cover keeps its rarest", {trigramsOf("ABCQ")}, 1, {"BCQ"}},
         {"duplicates once", {trigramsOf("ABCABC")}, 3, {"BCA", "CAB", "ABC"}},
         {"every word keeps its cover", {trigramsOf("XYZ"), trigramsOf("ABCD")}, 1, {"XYZ", "BCD"}},
@@ -308,7 +327,7 @@ TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(trigramsToMatch(c.words, &counts, c.most), c.expected);
+        EXPECT_EQ(trigramsToMatch(c.words, &counts, c.most, c.topUp), c.expected);
     }
     // Without counts every distinct trigram is asked for.
     EXPECT_EQ(trigramsToMatch({{"ABC", "BCD"}, {"BCD", "XYZ"}}, nullptr, 1), (V{"ABC", "BCD", "XYZ"}));
