@@ -488,7 +488,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         std::vector<std::vector<std::string_view>> wordTrigrams;
         for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
         auto stats = searchStatistics();
-        match = matchOf(trigramsToMatch(wordTrigrams, stats.get(), 3, false));
+        match = matchOf(trigramsToMatch(wordTrigrams, stats.get(), 3, TopUp::FarRarerOnly));
         widerMatch = matchOf(trigramsToMatch(wordTrigrams, stats.get()));
         if (widerMatch == match) widerMatch.clear();
     }

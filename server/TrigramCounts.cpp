@@ -91,7 +91,7 @@ std::vector<std::size_t> cheapestCover(const std::vector<std::uint64_t>& cost) {
 }  // namespace
 
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
-                                              const TrigramCounts* counts, std::size_t most, bool topUp) {
+                                              const TrigramCounts* counts, std::size_t most, TopUp topUp) {
     struct Candidate {
         std::string_view trigram;
         std::uint32_t count;
@@ -125,8 +125,11 @@ std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std:
     }
     // Then the rarest of the rest, up to `most` in all.
     std::stable_sort(all.begin(), all.end(), byCount);
+    std::uint32_t rarestChosen = std::numeric_limits<std::uint32_t>::max();
+    for (auto& c : chosen) rarestChosen = std::min(rarestChosen, c.count);
     for (auto& c : all) {
-        if (!topUp || chosen.size() >= most) break;
+        if (chosen.size() >= most) break;
+        if (topUp == TopUp::FarRarerOnly && c.count > rarestChosen / 4) break;
         if (!contains(chosen, c.trigram)) chosen.push_back(c);
     }
     std::stable_sort(chosen.begin(), chosen.end(), byCount);

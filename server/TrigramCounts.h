@@ -35,14 +35,18 @@ private:
 
 // The trigrams to put into the index query for these words (each word as its trigrams in
 // order): for every word the cheapest trigrams that touch each of its characters (at most
-// `most` of them, the rarest), then, with `topUp`, the rarest others up to `most` in all.
-// Without counts, all of them. Duplicates are dropped; the order is the rarest first.
-// The covers alone are asked first: a further trigram is most often found wherever the cover's
-// are (the "C--" of "SAC--1"), and only costs its list; the search adds the others when the
-// index offers many rows that do not hold the words.
+// `most` of them, the rarest), then the rarest others up to `most` in all. Without counts,
+// all of them. Duplicates are dropped; the order is the rarest first.
+//
+// A further trigram about as common as the covers' mostly stands where they stand (the "C--" of
+// "SAC--1") and only adds a list to walk; one held by far fewer parts cuts the walk short (the
+// "CIF" of "DCIFIL", which no part holds). With FarRarerOnly only those go in, held by at most a
+// quarter as many parts as the rarest trigram chosen before; the search asks the full choice
+// when that query offers many rows that do not hold the words.
+enum class TopUp { Rarest, FarRarerOnly };
 std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std::string_view>>& words,
                                               const TrigramCounts* counts, std::size_t most = 3,
-                                              bool topUp = true);
+                                              TopUp topUp = TopUp::Rarest);
 
 // Runs of this many ASCII digits or more are looked up in the index of digit pieces (the view
 // `stock_search_digit_text` of migration 5 cuts pieces of this length).

@@ -54,10 +54,11 @@ protected:
         // "KLMNOP" in three parts, and 69 parts between them whose texts hold its first and last
         // trigrams but not the word: asked by those two alone, the index offers rows that are
         // refused until the search asks again with another trigram, from the last row it read.
-        for (int stokno = 910000; stokno <= 910080; ++stokno) {
+        // Its inner trigrams stand in 29 more parts, too many to be asked for at first.
+        for (int stokno = 910000; stokno <= 910109; ++stokno) {
             const bool holds = stokno == 910000 || stokno == 910030 || stokno == 910080;
-            if (!holds && stokno > 910070) continue;
-            const std::string text = holds ? "KLMNOP" : "KLMXX NOPYY";
+            if (!holds && stokno > 910070 && stokno < 910080) continue;
+            const std::string text = holds ? "KLMNOP" : stokno > 910080 ? "LMN MNO" : "KLMXX NOPYY";
             raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
                       ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + text + "')");
             if (!teststore::postgres())
@@ -311,15 +312,15 @@ TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
         std::vector<V> words;
         std::size_t most;
         V expected;
-        bool topUp = true;
+        TopUp topUp = TopUp::Rarest;
     };
     // Each word as its trigrams in order.
     std::vector<Case> cases = {
         // The two rarest ("CDE", "BCD") would leave the word's first letter unasked.
         {"a word is covered end to end", {trigramsOf("ABCDE")}, 2, {"CDE", "ABC"}},
         {"the rarest others fill up to the most", {trigramsOf("ABCDE")}, 3, {"CDE", "BCD", "ABC"}},
-        {"the covers alone", {trigramsOf("ABCDE")}, 3, {"CDE", "ABC"}, false},
-        {"the covers alone, of every word", {trigramsOf("XYZ"), trigramsOf("ABCDE")}, 3, {"XYZ", "CDE", "ABC"}, false},
+        // "BCD" is held by more than a quarter as many texts as "CDE".
+        {"no top-up about as common as the covers", {trigramsOf("ABCDE")}, 3, {"CDE", "ABC"}, TopUp::FarRarerOnly},
         {"a long cover keeps its rarest", {trigramsOf("ABCQ")}, 1, {"BCQ"}},
         {"duplicates once", {trigramsOf("ABCABC")}, 3, {"BCA", "CAB", "ABC"}},
         {"every word keeps its cover", {trigramsOf("XYZ"), trigramsOf("ABCD")}, 1, {"XYZ", "BCD"}},
@@ -328,6 +329,17 @@ TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(trigramsToMatch(c.words, &counts, c.most, c.topUp), c.expected);
+    }
+    {
+        // "KLM" and "NOP" in nine texts, "LMN" in one, "MNO" in four.
+        TrigramCounts spread;
+        for (const char* t : {"KLMNOP", "KLM NOP MNO", "KLM NOP MNO", "KLM NOP MNO"}) spread.add(t);
+        for (int i = 0; i < 5; ++i) spread.add("KLM NOP");
+        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 3, TopUp::FarRarerOnly), (V{"LMN", "NOP", "KLM"}))
+            << "a top-up held by at most a quarter as many texts goes in";
+        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 4, TopUp::FarRarerOnly), (V{"LMN", "NOP", "KLM"}))
+            << "one held by almost half as many does not";
+        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 4), (V{"LMN", "MNO", "NOP", "KLM"}));
     }
     // Without counts every distinct trigram is asked for.
     EXPECT_EQ(trigramsToMatch({{"ABC", "BCD"}, {"BCD", "XYZ"}}, nullptr, 1), (V{"ABC", "BCD", "XYZ"}));
