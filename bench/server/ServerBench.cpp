@@ -10,6 +10,7 @@
 //
 // Usage: korvel_server_bench [--db FILE] [--parts N] [--server PATH] [--threads N]
 //                            [--rounds N] [--search-rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
+//                            [--terms FILE]   (search terms, one per line, instead of the fixed table)
 //        korvel_server_bench --calls-to PORT   (2000 calls only, e.g. to count a server's system calls)
 //   The database defaults to a private folder (/tmp/korvel-bench-UID, mode 0700) and is
 //   generated with N demo parts (default 1,000,000) when missing. PATH defaults to the
@@ -114,7 +115,7 @@ struct Term {
     std::string text;
 };
 
-void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds) {
+void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds, const std::string& termsFile) {
     // The heap setting korvel-server runs with (it stays for the later parts' clients too).
     server::keepHeapBetweenRequests();
     wire::Value session = benchSession(db);
@@ -141,7 +142,20 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
         {"no match, common trigrams", "DCIFILTR"},
         {"no match, common trigrams", "DCIFIL"},
         {"no match, common trigrams", "FILFRETRE"},
+        // Pieces of two common words: each trigram stands in thousands of parts that lack the word.
+        {"no match, spliced words", "TASILI"},
     };
+    const bool ownTerms = !termsFile.empty();
+    if (ownTerms) {  // a term per line instead of the table above
+        std::ifstream in(termsFile);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", termsFile.c_str());
+            std::exit(2);
+        }
+        terms.clear();
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) terms.push_back({"from the file", line});
+    }
     std::string computer = first("SELECT computer_id FROM computer ORDER BY rowid LIMIT 1");
     auto run = [&](const wire::Call& call, std::size_t& rows, double& cpuMs) {
         double c0 = threadCpuMs();
@@ -190,8 +204,12 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
     }
     std::printf("  slowest term median %.3f ms (goal: no query over 5 ms)\n", worst);
     std::printf("  slowest 500-row answer median %.3f ms (goal: at most 1 ms)\n", full);
-    std::printf("  exact code median %.3f ms (goal: at most 0.3 ms); login median %.3f ms (goal: at most 0.2 ms)\n\n",
-                median(times[6]), median(times.back()));
+    if (!ownTerms)
+        std::printf("  exact code median %.3f ms (goal: at most 0.3 ms); login median %.3f ms (goal: at most 0.2 ms)\n",
+                    median(times[6]), median(times.back()));
+    double sum = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) sum += median(times[k]);
+    std::printf("  sum of the terms' medians %.3f ms\n\n", sum);
 }
 
 // ------------------------------------------------------------------ helpers for the network parts
@@ -534,6 +552,7 @@ int main(int argc, char** argv) {
     std::string path, binary = besideMe("../../server/korvel-server");
     int parts = 1000000, threads = 0, rounds = 9, searchRounds = 30, clients = 16, seconds = 5;
     bool skipSearch = false, searchOnly = false;
+    std::string termsFile;  // search terms, one per line, instead of the fixed table
     int callsTo = 0;  // only fresh-connection calls to a server already running on this port (for strace)
     for (int k = 1; k < argc; ++k) {
         std::string a = argv[k];
@@ -548,6 +567,7 @@ int main(int argc, char** argv) {
         else if (a == "--seconds") seconds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--skip-search") skipSearch = true;
         else if (a == "--search-only") searchOnly = true;
+        else if (a == "--terms") termsFile = next();
         else if (a == "--calls-to") callsTo = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -578,7 +598,7 @@ int main(int argc, char** argv) {
     db.waitForSearchStatistics();
     if (!skipSearch) {
         server::ServerMethods methods(db, false);
-        searchTimes(db, methods, searchRounds);
+        searchTimes(db, methods, searchRounds, termsFile);
     }
     std::fflush(stdout);
     if (searchOnly) return 0;
