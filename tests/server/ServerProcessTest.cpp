@@ -329,13 +329,15 @@ TEST(ProcessLifecycle, KilledWhileSavingOrdersRestartsWithOnlyWholeOrders) {
                    "--quiet"})
         .stop();
     ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "MUDUR", "--computer-id", "PC-STAFF"}), 0);
-    std::atomic<int> saved{0};
     {
         ServerProcess srv({"--db", db, "--port", "0", "--web-port", "0", "--quiet"});
         Remote r{srv.port, {"PC-STAFF", "MUDUR", "MUDUR123"}};
         TSonucBilgisi staff = TSonucBilgisi::fromJson(r.ok("BuyukGetir", {Value::text("PC-STAFF")}).asObject());
         std::atomic<bool> stop{false};
-        auto worker = [&](int carino) {
+        // Orders saved for each customer, and why a worker ended before the kill.
+        std::atomic<int> saved[2] = {0, 0};
+        std::string ended[2];
+        auto worker = [&](int carino, int k) {
             TSonucBilgisi s = staff;
             s.SetCARINO(carino);
             Value session = Value::object(s.toJson());
@@ -347,26 +349,31 @@ TEST(ProcessLifecycle, KilledWhileSavingOrdersRestartsWithOnlyWholeOrders) {
                                                        Value::real(20), Value::real(10), Value::real(0),
                                                        Value::int32(0), Value::int32(0), Value::real(0),
                                                        Value::real(0), Value::real(0)});
-                        if (!a.ok) return;
+                        if (!a.ok) {
+                            ended[k] = a.error;
+                            return;
+                        }
                     }
                     auto a = r.call("SiparisKaydet", {session, Value::int32(carino), Value::int32(1),
                                                       Value::int32(1), Value::text("kill test"), Value::int32(0),
                                                       Value::int32(1)});
-                    if (a.ok && a.values.back().asBool()) ++saved;
+                    if (a.ok && a.values.back().asBool()) ++saved[k];
                 }
-            } catch (const std::exception&) {
-                // the server went away mid-call
+            } catch (const std::exception& e) {
+                if (!stop) ended[k] = e.what();  // after the kill: the server went away mid-call
             }
         };
-        std::thread a(worker, 4), b(worker, 6);
+        std::thread a(worker, 4, 0), b(worker, 6, 1);
+        // Both customers have saved orders before the kill, however the two workers are scheduled.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (saved < 20 && std::chrono::steady_clock::now() < deadline)
+        while ((saved[0] < 10 || saved[1] < 10) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(saved.load(), 20) << srv.log();
         srv.stop(SIGKILL);
         stop = true;
         a.join();
         b.join();
+        for (int k : {0, 1})
+            ASSERT_GE(saved[k].load(), 10) << "worker " << k << " ended: " << ended[k] << "\n" << srv.log();
     }
     ServerProcess again({"--db", db, "--port", "0", "--web-port", "0", "--quiet"});
     Remote r{again.port, {"PC-STAFF", "MUDUR", "MUDUR123"}};
