@@ -497,8 +497,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     // words, so that the search can go on from it with the wider query.
     std::string sqlText = "SELECT f.rowid, CASE WHEN ";
     for (std::size_t i = 0; i < words.size(); ++i)
-        sqlText += (i ? " AND contains_text(s.search_text, ?" : "contains_text(s.search_text, ?") +
-                   std::to_string(i + 3) + ")";
+        sqlText += std::string(i ? " AND " : "") + "contains_text(s.search_text, ?" + std::to_string(i + 3) + ")";
     sqlText += " THEN stock_row(" + select.substr(7);  // the columns without "SELECT "
     sqlText.replace(sqlText.find(" FROM stock s "), 14,
                     std::string(") ELSE -1 END FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");

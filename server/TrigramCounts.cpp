@@ -123,7 +123,7 @@ std::vector<std::string_view> trigramsToMatch(const std::vector<std::vector<std:
         for (auto& c : cover)
             if (!contains(chosen, c.trigram)) chosen.push_back(c);
     }
-    // Then the rarest of the rest, up to `most` in all.
+    // Then the rarest of the rest, up to `most` in all (with FarRarerOnly, only the far rarer).
     std::stable_sort(all.begin(), all.end(), byCount);
     std::uint32_t rarestChosen = std::numeric_limits<std::uint32_t>::max();
     for (auto& c : chosen) rarestChosen = std::min(rarestChosen, c.count);
