@@ -359,11 +359,7 @@ DemoResult generateDemoData(const std::string& path, const DemoOptions& opt) {
             listPrices[static_cast<std::size_t>(s)] = price;
             vats[static_cast<std::size_t>(s)] = vat;
         }
-        // Both indexes rebuilt, then merged into one segment so that a query reads each list once.
-        db.exec("INSERT INTO stock_search(stock_search) VALUES('rebuild'); "
-                "INSERT INTO stock_search(stock_search) VALUES('optimize'); "
-                "INSERT INTO stock_search_digits(stock_search_digits) VALUES('rebuild'); "
-                "INSERT INTO stock_search_digits(stock_search_digits) VALUES('optimize')");
+        SqliteStorage::rebuildSearchIndexes(db);
     }
 
     // Pictures for the first parts, every new and campaign part among the first thousands.

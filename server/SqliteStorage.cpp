@@ -1,6 +1,7 @@
 #include "server/SqliteStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "server/CallScope.h"
 #include "server/Migrations.h"
+#include "server/SearchGrams.h"
 #include "server/StoreRows.h"
 
 namespace server {
@@ -163,56 +165,17 @@ SqliteStorage::SqliteStorage(std::string path) : path_(std::move(path)), id_(nex
     createSchema(c.db);
 }
 
-SqliteStorage::~SqliteStorage() {
-    stopping_ = true;
-    if (statsThread_.joinable()) statsThread_.join();
-}
-
-std::shared_ptr<const TrigramCounts> SqliteStorage::searchStatistics() {
-    if (!statsStarted_.exchange(true)) {
-        // A private in-memory database cannot be read from a second connection: no counts.
-        if (path_.empty() || path_ == ":memory:" || path_.rfind("file::memory:", 0) == 0) {
-            std::lock_guard lock(statsMutex_);
-            statsDone_ = true;
-        } else {
-            statsThread_ = std::thread([this] { countTrigrams(); });
-        }
-    }
-    std::lock_guard lock(statsMutex_);
-    return stats_;
-}
-
-void SqliteStorage::waitForSearchStatistics() {
-    searchStatistics();
-    std::unique_lock lock(statsMutex_);
-    statsReady_.wait(lock, [this] { return statsDone_; });
-}
-
-void SqliteStorage::countTrigrams() {
-    // A sample is enough to tell rare trigrams from common ones.
-    constexpr std::int64_t kSampleRows = 200000;
-    std::shared_ptr<TrigramCounts> counts;
-    try {
-        sql::Connection db(path_);
-        auto last = db.prepare("SELECT COALESCE(MAX(stokno), 0) FROM stock");
-        last.step();
-        std::int64_t stride = std::max<std::int64_t>(1, last.int64(0) / kSampleRows);
-        auto q = db.prepare("SELECT search_text FROM stock WHERE stokno % ?1 = 0");
-        q.bind(1, stride);
-        counts = std::make_shared<TrigramCounts>();
-        while (!stopping_ && q.step()) counts->add(q.text(0));
-        if (stopping_) counts.reset();
-    } catch (const std::exception&) {
-        counts.reset();  // the search keeps asking for every trigram
-    }
-    std::lock_guard lock(statsMutex_);
-    stats_ = std::move(counts);
-    statsDone_ = true;
-    statsReady_.notify_all();
-}
+SqliteStorage::~SqliteStorage() = default;
 
 void SqliteStorage::createSchema(sql::Connection& db) {
     migrateSqlite(db);
+}
+
+void SqliteStorage::rebuildSearchIndexes(sql::Connection& db) {
+    // Merged after the rebuild: a list kept in several segments is merged by every query.
+    for (const char* index : {"stock_search", "stock_search_digits", "stock_search_quads"})
+        db.exec(std::string("INSERT INTO ") + index + "(" + index + ") VALUES('rebuild'); INSERT INTO " + index + "(" +
+                index + ") VALUES('optimize')");
 }
 
 SqliteStorage::Conn& SqliteStorage::conn() {
@@ -462,7 +425,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         }
     }
     if (longWords.empty()) return;  // every word under three letters: nothing indexable
-    auto matchOf = [](const std::vector<std::string_view>& terms) {
+    auto matchOf = [](const auto& terms) {
         std::string match;
         for (std::string_view term : terms) {
             if (!match.empty()) match += " AND ";
@@ -477,31 +440,30 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     };
     // A run of five digits or more (codes, barcodes, OEM numbers) is looked up by its five-digit
     // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
+    // Words of four letters or more are looked up by all their four-letter pieces, words of
+    // three (when no word is longer) by themselves in the trigram index.
     const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
-    const char* index = digitGrams.empty() ? "stock_search" : "stock_search_digits";
-    std::string match, widerMatch;  // widerMatch: asked instead when the first lets too much through
-    if (!digitGrams.empty()) {
-        match = matchOf(digitGrams);
-    } else {
-        // The index keeps no positions: the query asks for rows holding trigrams that cover every
-        // word (all of them until the counts are made), and contains_text() then checks each word in full.
-        std::vector<std::vector<std::string_view>> wordTrigrams;
-        for (auto& w : longWords) wordTrigrams.push_back(trigramsOf(w));
-        auto stats = searchStatistics();
-        match = matchOf(trigramsToMatch(wordTrigrams, stats.get(), 3, TopUp::FarRarerOnly));
-        widerMatch = matchOf(trigramsToMatch(wordTrigrams, stats.get()));
-        if (widerMatch == match) widerMatch.clear();
-    }
+    std::vector<std::string> quadGrams;
+    if (digitGrams.empty())
+        for (auto& w : longWords)
+            for (std::string& g : quadGramsOf(w))
+                if (std::find(quadGrams.begin(), quadGrams.end(), g) == quadGrams.end()) quadGrams.push_back(std::move(g));
+    const char* index = !digitGrams.empty() ? "stock_search_digits"
+                        : !quadGrams.empty() ? "stock_search_quads"
+                                             : "stock_search";
+    const std::string match = !digitGrams.empty() ? matchOf(digitGrams)
+                              : !quadGrams.empty() ? matchOf(quadGrams)
+                                                   : matchOf(longWords);
     // Joined, not IN (...): the index streams its matches in rowid order and the reading stops
-    // at the limit. Every row the index offers comes back, -1 for one that does not hold all the
-    // words, so that the search can go on from it with the wider query.
-    std::string sqlText = "SELECT f.rowid, CASE WHEN ";
-    for (std::size_t i = 0; i < words.size(); ++i)
-        sqlText += std::string(i ? " AND " : "") + "contains_text(s.search_text, ?" + std::to_string(i + 3) + ")";
-    sqlText += " THEN stock_row(" + select.substr(7);  // the columns without "SELECT "
+    // at the limit. Each offered row is checked for every word in full before stock_row() hands
+    // it on.
+    std::string sqlText = select;
+    sqlText.replace(0, 7, "SELECT stock_row(");
     sqlText.replace(sqlText.find(" FROM stock s "), 14,
-                    std::string(") ELSE -1 END FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
+                    std::string(") FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
     sqlText += std::string("WHERE ") + index + " MATCH ?1";
+    for (std::size_t i = 0; i < words.size(); ++i)
+        sqlText += " AND contains_text(s.search_text, ?" + std::to_string(i + 2) + ")";
     StockRowSink& sink = conn().stockRows;
     if (sink.each) throw std::logic_error("a stock search inside another one's row");
     sink.names = &names;
@@ -516,32 +478,14 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
             sink.failed = nullptr;
         }
     } done{sink};
-    // After this many rows of the first query that do not hold the words, the search goes on
-    // with the wider one from the last row it read.
-    constexpr int kRefusedBeforeWidening = 64;
-    std::optional<std::int64_t> widenAfter;
-    for (int pass = 0; pass < 2 && given < limit; ++pass) {
-        const bool wider = pass == 1;
-        auto&& q = st(wider ? sqlText + " AND f.rowid > ?2" : sqlText);
-        q.bind(1, wider ? widerMatch : match);
-        if (wider) q.bind(2, *widenAfter);
-        for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 3, words[i]);
-        int refused = 0;
-        try {
-            while (given < limit && q.step()) {
-                const int taken = q.int32(1);
-                if (taken >= 0) {
-                    given += taken;
-                } else if (!wider && !widerMatch.empty() && ++refused == kRefusedBeforeWidening) {
-                    widenAfter = q.int64(0);
-                    break;
-                }
-            }
-        } catch (...) {
-            if (sink.failed) std::rethrow_exception(sink.failed);  // what the caller's `each` threw
-            throw;
-        }
-        if (!widenAfter) break;
+    auto&& q = st(sqlText);
+    q.bind(1, match);
+    for (std::size_t i = 0; i < words.size(); ++i) q.bind(static_cast<int>(i) + 2, words[i]);
+    try {
+        while (given < limit && q.step()) given += q.int32(0);
+    } catch (...) {
+        if (sink.failed) std::rethrow_exception(sink.failed);  // what the caller's `each` threw
+        throw;
     }
 }
 

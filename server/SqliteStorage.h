@@ -2,9 +2,6 @@
 // The SQLite implementation of Storage: one connection per thread on a WAL database, prepared
 // statements cached per connection, every change inside one transaction.
 
-#include <thread>
-#include <condition_variable>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +10,6 @@
 #include "server/Sql.h"
 #include "server/Rules.h"
 #include "server/Storage.h"
-#include "server/TrigramCounts.h"
 
 namespace server {
 
@@ -24,11 +20,9 @@ public:
     ~SqliteStorage() override;
 
     static void createSchema(sql::Connection& db);
-    // Starts making the search's trigram counts in the background (the first search does too).
-    void prepareSearchStatistics() { searchStatistics(); }
-    // Blocks until the search's trigram counts are ready (they are made in the background after
-    // the first search); for tests and benchmarks that want the steady state.
-    void waitForSearchStatistics();
+    // Fills the three search indexes from the stock table and merges each into one segment; they
+    // do not follow the table by themselves (about 3 minutes for 1,000,000 parts).
+    static void rebuildSearchIndexes(sql::Connection& db);
     const std::string& path() const { return path_; }
 
     std::optional<User> userByComputer(const std::string& computerId) override;
@@ -149,22 +143,10 @@ private:
     std::vector<CustomerSummary> readSummaries(std::string_view sqlText, const std::vector<std::string>& args,
                                                int repId);
 
-    // The trigram counts, or null while they are being made; starts making them.
-    std::shared_ptr<const TrigramCounts> searchStatistics();
-    void countTrigrams();
-
     std::string path_;
     std::uint64_t id_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Conn>> conns_;
-
-    std::mutex statsMutex_;
-    std::condition_variable statsReady_;
-    std::shared_ptr<const TrigramCounts> stats_;
-    bool statsDone_ = false;
-    std::atomic<bool> statsStarted_{false};
-    std::atomic<bool> stopping_{false};
-    std::thread statsThread_;
 };
 
 }  // namespace server

@@ -1,6 +1,7 @@
 // korvel-server: the remote methods on TCP (default port 9090), the web side (default port 8080),
 // SQLite or PostgreSQL storage; --demo fills a new database with demo data and registers this computer.
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -48,13 +49,15 @@ const char* kUsage =
     "  --max-connections N       eş zamanlı bağlantı sınırı (varsayılan: 256)\n"
     "  --idle-timeout-ms N       çağrılar arası boşta bekleme süresi (varsayılan: 30000; el sıkışma ve\n"
     "                            yarım kalmış bir çerçeve için beklemeyi de sınırlar)\n"
-    "  --quiet                   çağrı günlüğünü yazmaz\n";
+    "  --quiet                   çağrı günlüğünü yazmaz\n"
+    "  --rebuild-search          SQLite arama dizinlerini stok tablosundan yeniden kurar ve çıkar\n"
+    "                            (stok tablosu değiştikten sonra)\n";
 
 struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
     std::string signInstaller, signingKey, newSigningKey;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
-    bool demo = false, printId = false, quiet = false, help = false;
+    bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -89,6 +92,7 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--max-connections") nextInt(a.maxConnections, 1, 100000);
         else if (k == "--idle-timeout-ms") nextInt(a.idleMs, 100, 3600000);
         else if (k == "--quiet") a.quiet = true;
+        else if (k == "--rebuild-search") a.rebuildSearch = true;
         else if (k == "--help" || k == "-h") a.help = true;
         else throw std::invalid_argument("bilinmeyen seçenek: " + k);
     }
@@ -178,6 +182,18 @@ int main(int argc, char** argv) {
                 std::cerr << "demo: mevcut veritabanı korundu (" << r.parts << " parça)\n";
         }
         auto store = server::openStorage(a.db, a.threads * 2 + 4);
+        if (a.rebuildSearch) {
+            if (server::isPostgresDb(a.db)) {
+                std::cerr << "PostgreSQL: arama dizini tabloyla birlikte güncellenir, yeniden kurulacak bir şey yok\n";
+                return 0;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            server::sql::Connection db(a.db);
+            server::SqliteStorage::rebuildSearchIndexes(db);
+            std::cerr << "arama dizinleri yeniden kuruldu ("
+                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s)\n";
+            return 0;
+        }
         server::Storage& storage = *store;
         // A database from before hashed passwords is converted once, here.
         if (int n = server::hashClearPasswords(storage); n > 0)
@@ -199,8 +215,6 @@ int main(int argc, char** argv) {
             if (!a.demo) return 0;
         }
 
-        // The SQLite store counts its trigrams in the background before the first search.
-        if (auto* lite = dynamic_cast<server::SqliteStorage*>(store.get())) lite->prepareSearchStatistics();
         server::ServerMethods methods(storage, !a.quiet);
         server::FrontOptions fo;
         fo.host = a.host;

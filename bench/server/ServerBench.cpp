@@ -142,8 +142,10 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
         {"no match, common trigrams", "DCIFILTR"},
         {"no match, common trigrams", "DCIFIL"},
         {"no match, common trigrams", "FILFRETRE"},
-        // Pieces of two common words: each trigram stands in thousands of parts that lack the word.
+        // Pieces of two common words: each trigram stands in thousands of parts that lack the word;
+        // the second's four-letter pieces too ("SANDERO" and "FERODO" share "ERO").
         {"no match, spliced words", "TASILI"},
+        {"no match, spliced words", "DERODO"},
     };
     const bool ownTerms = !termsFile.empty();
     if (ownTerms) {  // a term per line instead of the table above
@@ -595,7 +597,6 @@ int main(int argc, char** argv) {
     server::SqliteStorage db(path);
     server::hashClearPasswords(db);  // a database made before hashed passwords
     db.bindComputer(kBenchUser.computerId, db.userByName("DEMO")->id);
-    db.waitForSearchStatistics();
     if (!skipSearch) {
         server::ServerMethods methods(db, false);
         searchTimes(db, methods, searchRounds, termsFile);

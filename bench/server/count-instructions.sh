@@ -79,11 +79,20 @@ done
 callgrind_control -z "$serverPid" > /dev/null 2>&1
 "$bench" --calls-to "$port" > /dev/null
 callgrind_control -d "$serverPid" > /dev/null 2>&1
+# A thread that got none of the warming calls opens its database connection (about 2.5 million
+# instructions, once per thread) among the counted ones: that opening is left out.
 sum=0
+opened=0
 for f in "$work"/server.out.1-*; do
   grep -q 'NetworkFront::Impl::run' "$f" || continue
   sum=$((sum + $(total "$f")))
+  open=$(callgrind_annotate --inclusive=yes "$f" 2> /dev/null | { grep -m1 'SqliteStorage::Conn::Conn' || true; } |
+    awk '{gsub(",", "", $1); print $1}' || true)
+  if [ -n "$open" ]; then
+    sum=$((sum - open))
+    opened=$((opened + 1))
+  fi
 done
 echo
 echo "Fresh-connection call (handshake and AcilisReklamAdet), korvel-server's network threads:"
-echo "  $((sum / 2000)) instructions per call"
+echo "  $((sum / 2000)) instructions per call ($opened connection openings left out)"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "server/PgStorage.h"
 #include "server/SqliteStorage.h"
 #include "server/Storage.h"
-#include "server/TrigramCounts.h"
+#include "server/SearchGrams.h"
 #include "TestStore.h"
 
 using namespace server;
@@ -49,22 +50,17 @@ protected:
         // A part whose text keeps a letter outside the folded alphabet.
         raw->exec("INSERT INTO stock(stokno, code, name, search_text) "
                   "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
-        if (!teststore::postgres())  // the SQLite store's index is kept by hand
-            raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(900001, 'ZX-1 ZX1 AÉBCD ECROU')");
-        // "KLMNOP" in three parts, and 69 parts between them whose texts hold its first and last
-        // trigrams but not the word: asked by those two alone, the index offers rows that are
-        // refused until the search asks again with another trigram, from the last row it read.
-        // Its inner trigrams stand in 29 more parts, too many to be asked for at first.
+        // "KLMNOP" in three parts, and 107 parts between them whose texts hold each of its
+        // trigrams and two of its four-letter pieces, but not "LMNO": pieces of two words that
+        // never stand together.
         for (int stokno = 910000; stokno <= 910109; ++stokno) {
             const bool holds = stokno == 910000 || stokno == 910030 || stokno == 910080;
-            if (!holds && stokno > 910070 && stokno < 910080) continue;
-            const std::string text = holds ? "KLMNOP" : stokno > 910080 ? "LMN MNO" : "KLMXX NOPYY";
             raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
-                      ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + text + "')");
-            if (!teststore::postgres())
-                raw->exec("INSERT INTO stock_search(rowid, search_text) VALUES(" + std::to_string(stokno) + ", '" +
-                          text + "')");
+                      ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + (holds ? "KLMNOP" : "KLMNXX YMNOP") + "')");
         }
+        if (!teststore::postgres())  // the SQLite store's indexes are rebuilt by hand
+            for (const char* index : {"stock_search", "stock_search_digits", "stock_search_quads"})
+                raw->exec(std::string("INSERT INTO ") + index + "(" + index + ") VALUES('rebuild')");
         db = store.open();
     }
     static void TearDownTestSuite() {
@@ -157,8 +153,10 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"digits in a word of letters", {foldSearchText(balataCode)}, 500},
         {"digit pieces held apart, never together", {splicedDigits}, 500},
         {"four digits: the trigram index", {codeDigits.substr(1, 4)}, 500},
-        {"many rows refused, then a wider query from the last", {"KLMNOP"}, 500},
-        {"cut at the limit before the wider query", {"KLMNOP"}, 2},
+        {"pieces of two words, never together", {"KLMNOP"}, 500},
+        {"the same, cut at the limit", {"KLMNOP"}, 2},
+        {"four letters: the piece itself", {"LMNO"}, 500},
+        {"three letters beside four", {"MNO", "KLMN"}, 500},
     };
     auto check = [&] {
         for (auto& c : cases) {
@@ -167,13 +165,7 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
             EXPECT_EQ(search(c.words, c.limit), expected);
         }
     };
-    // The same answers whichever trigrams the SQLite index is asked for: all of them while the
-    // trigram counts are being made, the rarest few once they are ready.
-    for (bool counted : {false, true}) {
-        SCOPED_TRACE(counted ? "with the trigram counts" : "while the counts are made");
-        if (auto* lite = dynamic_cast<SqliteStorage*>(db.get()); lite && counted) lite->waitForSearchStatistics();
-        check();
-    }
+    check();
     if (auto* pg = dynamic_cast<PgStorage*>(db.get())) {
         // Several words go through key-order windows before the index: small windows take a
         // search through many of them, and through the index after them.
@@ -195,22 +187,38 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_TRUE(scan({splicedDigits}, 500).empty());
     EXPECT_FALSE(scan({"BALATA", longestDigitRun(balataCode)}, 500).empty());
     EXPECT_EQ(scan({"KLMNOP"}, 500), (std::vector<int>{910000, 910030, 910080}));
+    EXPECT_EQ(scan({"MNO", "KLMN"}, 500).size(), 110u);
+    if (!teststore::postgres()) {
+        // What makes such a word cheap: the index of four-letter pieces offers only the parts that
+        // hold it, where the trigram index offered the 107 that do not as well.
+        auto offered = [](const char* index, const std::vector<std::string>& terms) {
+            std::string match;
+            for (auto& t : terms) match += (match.empty() ? "\"" : " AND \"") + t + "\"";
+            return raw->rows(std::string("SELECT count(*) FROM ") + index + " WHERE " + index + " MATCH ?1 AND rowid >= 910000",
+                             {match})[0][0];
+        };
+        EXPECT_EQ(offered("stock_search_quads", quadGramsOf("KLMNOP")), "3");
+        EXPECT_EQ(offered("stock_search", {"KLM", "LMN", "MNO", "NOP"}), "110");
+    }
 }
 
-// A store that held parts before the digit index existed finds them by their digits once it is
-// migrated: the migration fills the index from the parts already there.
-TEST(SearchDigits, IndexFilledWhenAnOlderStoreIsMigrated) {
-    if (teststore::postgres()) GTEST_SKIP() << "the digit index is the SQLite store's";
+// A store that held parts before the digit index and the index of four-letter pieces existed
+// finds them by their digits and pieces once it is migrated: the migrations fill both indexes
+// from the parts already there.
+TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
+    if (teststore::postgres()) GTEST_SKIP() << "these indexes are the SQLite store's";
     teststore::DemoDb d = teststore::emptyDb("digits-upgrade");
     d.open();
     {
         teststore::Sql raw(d.db);
         raw.exec("DROP TABLE stock_search_digits");
         raw.exec("DROP VIEW stock_search_digit_text");
-        raw.exec("DELETE FROM schema_migration WHERE version = 5");
+        raw.exec("DROP TABLE stock_search_quads");
+        raw.exec("DROP VIEW stock_search_quad_text");
+        raw.exec("DELETE FROM schema_migration WHERE version IN (5, 6)");
         raw.exec("INSERT INTO stock(stokno, code, name, search_text) VALUES "
                  "(1, 'AB-123456', 'X', 'AB-123456 X'), (2, 'CD-9123456', 'Y', 'CD-9123456 Y'), "
-                 "(3, 'EF-12345', 'Z', 'EF-12345 Z 1234'), (4, 'GH-1234', 'W', 'GH-1234 W 12 345')");
+                 "(3, 'EF-12345', 'Z', 'EF-12345 Z 1234'), (4, 'GH-1234', 'W', 'GH-1234 W 12 345 DİSK')");
         raw.exec("INSERT INTO stock_search(stock_search) VALUES('rebuild')");
     }
     auto store = d.open();
@@ -224,6 +232,9 @@ TEST(SearchDigits, IndexFilledWhenAnOlderStoreIsMigrated) {
     EXPECT_EQ(found({"9123456"}), (std::vector<int>{2}));
     EXPECT_EQ(found({"AB-123456"}), (std::vector<int>{1}));  // exact code
     EXPECT_EQ(found({"1234"}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(found({"-123"}), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(found({"DİSK"}), (std::vector<int>{4}));
+    EXPECT_TRUE(found({"2345Z"}).empty());  // across a space
     store.reset();
     d.drop();
 }
@@ -296,56 +307,52 @@ TEST(DigitGrams, PiecesCoverEveryRunOfFiveOrMore) {
     }
 }
 
-TEST(TrigramChoice, EveryWordCoveredThenTheRarest) {
-    TrigramCounts counts;
-    // "ABC" in every text, "BCD" in three, "XYZ" in one, "XYQ" in none.
-    for (const char* t : {"ABCD ABCD", "ABCD", "ABCDE", "ABC", "ABC XYZ"}) counts.add(t);
-    EXPECT_EQ(counts.count("ABC"), 5u);  // once per text, however often it stands there
-    EXPECT_EQ(counts.count("BCD"), 3u);
-    EXPECT_EQ(counts.count("XYZ"), 1u);
-    EXPECT_EQ(counts.count("QQQ"), 0u);
-    EXPECT_EQ(counts.texts(), 5u);
-
-    using V = std::vector<std::string_view>;
+TEST(QuadGrams, PiecesOfFourCharactersOfEachWord) {
+    using V = std::vector<std::string>;
+    auto hex = [](std::string_view piece) {
+        std::string out;
+        for (unsigned char ch : piece) {
+            out += "0123456789abcdef"[ch >> 4];
+            out += "0123456789abcdef"[ch & 0xF];
+        }
+        return out;
+    };
     struct Case {
         const char* what;
-        std::vector<V> words;
-        std::size_t most;
-        V expected;
-        TopUp topUp = TopUp::Rarest;
+        std::string text;
+        std::vector<std::string_view> pieces;
     };
-    // Each word as its trigrams in order.
     std::vector<Case> cases = {
-        // The two rarest ("CDE", "BCD") would leave the word's first letter unasked.
-        {"a word is covered end to end", {trigramsOf("ABCDE")}, 2, {"CDE", "ABC"}},
-        {"the rarest others fill up to the most", {trigramsOf("ABCDE")}, 3, {"CDE", "BCD", "ABC"}},
-        // "BCD" is held by more than a quarter as many texts as "CDE".
-        {"no top-up about as common as the covers", {trigramsOf("ABCDE")}, 3, {"CDE", "ABC"}, TopUp::FarRarerOnly},
-        {"a long cover keeps its rarest", {trigramsOf("ABCQ")}, 1, {"BCQ"}},
-        {"duplicates once", {trigramsOf("ABCABC")}, 3, {"BCA", "CAB", "ABC"}},
-        {"every word keeps its cover", {trigramsOf("XYZ"), trigramsOf("ABCD")}, 1, {"XYZ", "BCD"}},
-        {"a trigram two words share goes in once", {trigramsOf("XABC"), trigramsOf("ABC")}, 2, {"XAB", "ABC"}},
+        {"a word of four", "FREN", {"FREN"}},
+        {"each piece of a longer word, sorted", "BALATA", {"ALAT", "BALA", "LATA"}},
+        {"no piece across a space, none of a short word", "ON FREN AB-1", {"AB-1", "FREN"}},
+        {"spaces at either end and doubled", "  ABCD  ABCD ", {"ABCD"}},
+        {"duplicates once", "ABABAB", {"ABAB", "BABA"}},
+        {"a letter outside ASCII stays whole", "DİSKİ", {"DİSK", "İSKİ"}},
+        {"three characters of two bytes are not four", "ÇÖŞ", {}},
+        {"empty", "", {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(trigramsToMatch(c.words, &counts, c.most, c.topUp), c.expected);
+        V expected;
+        for (auto p : c.pieces) expected.push_back(hex(p));
+        std::sort(expected.begin(), expected.end());  // the hex of sorted bytes sorts alike
+        EXPECT_EQ(quadGramsOf(c.text), expected);
     }
+    EXPECT_EQ(quadGramsOf("FREN"), V{"4652454e"});
+    // What a connection of the server gives the index for a part; NULL stays NULL.
+    const std::string path = (std::filesystem::temp_directory_path() / "korvel-quad-grams.db").string();
+    std::filesystem::remove(path);
     {
-        // "KLM" and "NOP" in nine texts, "LMN" in one, "MNO" in four.
-        TrigramCounts spread;
-        for (const char* t : {"KLMNOP", "KLM NOP MNO", "KLM NOP MNO", "KLM NOP MNO"}) spread.add(t);
-        for (int i = 0; i < 5; ++i) spread.add("KLM NOP");
-        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 3, TopUp::FarRarerOnly), (V{"LMN", "NOP", "KLM"}))
-            << "a top-up held by at most a quarter as many texts goes in";
-        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 4, TopUp::FarRarerOnly), (V{"LMN", "NOP", "KLM"}))
-            << "one held by almost half as many does not";
-        EXPECT_EQ(trigramsToMatch({trigramsOf("KLMNOP")}, &spread, 4), (V{"LMN", "MNO", "NOP", "KLM"}));
+        sql::Connection c(path);
+        auto q = c.prepare("SELECT quad_grams('ON FREN BALA'), quad_grams(NULL) IS NULL");
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0), "42414c41 4652454e");
+        EXPECT_EQ(q.int32(1), 1);
     }
-    // Without counts every distinct trigram is asked for.
-    EXPECT_EQ(trigramsToMatch({{"ABC", "BCD"}, {"BCD", "XYZ"}}, nullptr, 1), (V{"ABC", "BCD", "XYZ"}));
-    // Trigrams are made of characters, not bytes.
-    EXPECT_EQ(trigramsOf("AÉBC"), (V{"AÉB", "ÉBC"}));
-    EXPECT_TRUE(trigramsOf("AÉ").empty());
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ServerProcess.h"
 #include "platform/Identity.h"
 #include "server/Sql.h"
+#include "server/SqliteStorage.h"
 #include "records/Records.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
@@ -275,6 +276,26 @@ TEST_F(Process, RegisterCommandBindsAComputerToAnyUser) {
     EXPECT_TRUE(s.Varmi());
     EXPECT_EQ(s.MusteriTipi(), 1);
     EXPECT_FALSE(TSonucBilgisi::fromJson(remote().ok("BuyukGetir", {Value::text("PC-SALES-8")}).asObject()).Varmi());
+}
+
+// The SQLite store's search indexes do not follow the stock table: a part written into it by
+// hand is found by its words, pieces and digits once the server's command has rebuilt them.
+TEST(ProcessLifecycle, RebuildSearchCommandIndexesWhatTheStockTableHolds) {
+    auto d = tempDir();
+    const std::string db = (d / "k.db").string();
+    auto found = [&db](const std::string& word) {
+        std::vector<int> out;
+        server::SqliteStorage store(db);
+        for (auto& s : store.searchStockRows({word}, 500)) out.push_back(s.stokno);
+        return out;
+    };
+    EXPECT_TRUE(found("TASILI").empty());  // makes the schema
+    server::sql::Connection(db).exec("INSERT INTO stock(stokno, code, name, search_text) "
+                                     "VALUES(7, 'QW-7', 'X', 'QW-7 QW7 FREN TASILI 1234567')");
+    for (const char* word : {"TASILI", "REN", "34567"}) EXPECT_TRUE(found(word).empty()) << word;
+    EXPECT_EQ(ServerProcess::run({"--db", db, "--rebuild-search"}), 0);
+    for (const char* word : {"TASILI", "REN", "34567"}) EXPECT_EQ(found(word), std::vector<int>{7}) << word;
+    std::filesystem::remove_all(d);
 }
 
 TEST(ProcessLifecycle, ConnectionsBeyondTheBoundAreRefusedAndServiceResumes) {
