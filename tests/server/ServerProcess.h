@@ -80,15 +80,28 @@ public:
         throw std::runtime_error("korvel-server did not start:\n" + log());
     }
 
-    ~ServerProcess() { stop(SIGKILL); }
+    // Stopped as an operator would, so that the server removes its private folder in /tmp; one
+    // that has not ended after ten seconds is killed.
+    ~ServerProcess() { stop(SIGTERM, std::chrono::seconds(10)); }
 
-    // Sends the signal and waits; returns the exit status, or 128 + signal when killed.
-    int stop(int sig = SIGTERM) {
+    // Sends the signal and waits (with a bound, SIGKILL after it); returns the exit status, or
+    // 128 + signal when killed.
+    int stop(int sig = SIGTERM, std::chrono::milliseconds bound = std::chrono::milliseconds::max()) {
         int result = -1;
         if (pid_ > 0) {
             kill(pid_, sig);
             int status = 0;
-            waitpid(pid_, &status, 0);
+            const auto giveUp = bound == std::chrono::milliseconds::max()
+                                    ? std::chrono::steady_clock::time_point::max()
+                                    : std::chrono::steady_clock::now() + bound;
+            while (waitpid(pid_, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() >= giveUp) {
+                    kill(pid_, SIGKILL);
+                    waitpid(pid_, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             pid_ = -1;
         }
