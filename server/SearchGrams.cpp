@@ -11,29 +11,40 @@ namespace {
 
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }
 
-void quadGramsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+struct PieceLengths {
+    std::size_t shortest, longest;
+};
+constexpr PieceLengths kQuadGrams{4, 4}, kSearchPieces{4, 5};
+
+void piecesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
+    const auto* lengths = static_cast<const PieceLengths*>(sqlite3_user_data(ctx));
     const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));  // as bytes, not copied
     const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
     std::string out;
-    for (const std::string& g : quadGramsOf(text)) {
+    for (const std::string& g : piecesOf(text, lengths->shortest, lengths->longest)) {
         if (!out.empty()) out += ' ';
         out += g;
     }
     sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+std::size_t characters(std::string_view word) {
+    return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), startsCharacter));
+}
+
 }  // namespace
 
-std::vector<std::string> quadGramsOf(std::string_view text) {
+std::vector<std::string> piecesOf(std::string_view text, std::size_t shortest, std::size_t longest) {
     std::vector<std::string_view> pieces;
     std::vector<std::size_t> starts;  // of the current word's characters
     auto endWord = [&] {
-        for (std::size_t k = 0; k + kQuadGram < starts.size(); ++k)
-            pieces.push_back(text.substr(starts[k], starts[k + kQuadGram] - starts[k]));
+        for (std::size_t n = shortest; n <= longest; ++n)
+            for (std::size_t k = 0; k + n < starts.size(); ++k)
+                pieces.push_back(text.substr(starts[k], starts[k + n] - starts[k]));
         starts.clear();
     };
     for (std::size_t p = 0; p <= text.size(); ++p) {
@@ -60,9 +71,25 @@ std::vector<std::string> quadGramsOf(std::string_view text) {
     return out;
 }
 
-bool registerQuadGrams(sqlite3* db) {
-    return sqlite3_create_function_v2(db, "quad_grams", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, &quadGramsFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+std::vector<std::string> piecesToMatch(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    for (const std::string& w : words) {
+        const std::size_t n = characters(w);
+        if (n < 4) continue;
+        for (std::string& g : piecesOf(w, n == 4 ? 4 : 5, n == 4 ? 4 : 5))
+            if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
+    }
+    return out;
+}
+
+bool registerSearchPieces(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    auto* quad = const_cast<PieceLengths*>(&kQuadGrams);
+    auto* both = const_cast<PieceLengths*>(&kSearchPieces);
+    return sqlite3_create_function_v2(db, "quad_grams", 1, kFlags, quad, &piecesFunction, nullptr, nullptr, nullptr) ==
+               SQLITE_OK &&
+           sqlite3_create_function_v2(db, "search_pieces", 1, kFlags, both, &piecesFunction, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
 }
 
 std::vector<std::string_view> digitGramsToMatch(const std::vector<std::string>& words) {

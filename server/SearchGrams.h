@@ -12,20 +12,22 @@ struct sqlite3;
 
 namespace server {
 
-// Words of this many characters or more are looked up by their pieces of this length; shorter
-// ones by the trigram index.
-constexpr std::size_t kQuadGram = 4;
+// The distinct pieces of `shortest` to `longest` characters (a letter outside ASCII stays whole
+// UTF-8) of each space-separated word of a folded text, each written as the hex digits of its
+// bytes, sorted. Pieces across a space are left out: a typed word never holds one. The index of
+// pieces keeps a part's pieces of four and five characters as its words.
+std::vector<std::string> piecesOf(std::string_view text, std::size_t shortest, std::size_t longest);
 
-// The distinct pieces of four characters (a letter outside ASCII stays whole UTF-8) of each
-// space-separated word of a folded text, each written as the hex digits of its bytes, sorted.
-// Pieces across a space are left out: a typed word never holds one. The index of four-letter
-// pieces keeps a part's pieces as its words; a word's own pieces are what it is asked for.
-std::vector<std::string> quadGramsOf(std::string_view text);
+// What the index of pieces is asked for: each five-letter piece of every word of five letters or
+// more (they hold all its shorter pieces), and every word of four letters itself; duplicates once.
+// Empty when no word has four letters: words of three are asked of the trigram index.
+std::vector<std::string> piecesToMatch(const std::vector<std::string>& words);
 
-// Registers quad_grams(text) on the connection (false when SQLite refuses): quadGramsOf(text)
-// joined by spaces (NULL for NULL), what the index of four-letter pieces reads for each part
-// (migration 6). Every connection of the server has it, so any of them can rebuild that index.
-bool registerQuadGrams(sqlite3* db);
+// Registers on the connection (false when SQLite refuses) search_pieces(text), a part's pieces of
+// four and five characters joined by spaces, which the index of pieces reads (migration 7), and
+// quad_grams(text), its pieces of four, which migration 6 read (NULL for NULL). Every connection
+// of the server has them, so any of them can rebuild the index.
+bool registerSearchPieces(sqlite3* db);
 
 // Runs of this many ASCII digits or more are looked up in the index of digit pieces (the view
 // `stock_search_digit_text` of migration 5 cuts pieces of this length).

@@ -40,7 +40,7 @@ Connection::Connection(const std::string& path) {
     }
     if (sqlite3_exec(db_, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK)
         cannotOpen("");
-    if (!registerQuadGrams(db_)) cannotOpen("");
+    if (!registerSearchPieces(db_)) cannotOpen("");
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }

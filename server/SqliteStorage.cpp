@@ -173,7 +173,7 @@ void SqliteStorage::createSchema(sql::Connection& db) {
 
 void SqliteStorage::rebuildSearchIndexes(sql::Connection& db) {
     // Merged after the rebuild: a list kept in several segments is merged by every query.
-    for (const char* index : {"stock_search", "stock_search_digits", "stock_search_quads"})
+    for (const char* index : {"stock_search", "stock_search_digits", "stock_search_pieces"})
         db.exec(std::string("INSERT INTO ") + index + "(" + index + ") VALUES('rebuild'); INSERT INTO " + index + "(" +
                 index + ") VALUES('optimize')");
 }
@@ -440,19 +440,15 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     };
     // A run of five digits or more (codes, barcodes, OEM numbers) is looked up by its five-digit
     // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
-    // Words of four letters or more are looked up by all their four-letter pieces, words of
-    // three (when no word is longer) by themselves in the trigram index.
+    // Without such a run, words of four letters or more are looked up by their pieces of four or five letters,
+    // and words of three (when no word is longer) by themselves in the trigram index.
     const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
-    std::vector<std::string> quadGrams;
-    if (digitGrams.empty())
-        for (auto& w : longWords)
-            for (std::string& g : quadGramsOf(w))
-                if (std::find(quadGrams.begin(), quadGrams.end(), g) == quadGrams.end()) quadGrams.push_back(std::move(g));
+    const std::vector<std::string> pieces = digitGrams.empty() ? piecesToMatch(longWords) : std::vector<std::string>();
     const char* index = !digitGrams.empty() ? "stock_search_digits"
-                        : !quadGrams.empty() ? "stock_search_quads"
+                        : !pieces.empty()    ? "stock_search_pieces"
                                              : "stock_search";
     const std::string match = !digitGrams.empty() ? matchOf(digitGrams)
-                              : !quadGrams.empty() ? matchOf(quadGrams)
+                              : !pieces.empty()    ? matchOf(pieces)
                                                    : matchOf(longWords);
     // Joined, not IN (...): the index streams its matches in rowid order and the reading stops
     // at the limit. Each offered row is checked for every word in full before stock_row() hands

@@ -51,15 +51,15 @@ protected:
         raw->exec("INSERT INTO stock(stokno, code, name, search_text) "
                   "VALUES(900001, 'ZX-1', 'ECROU', 'ZX-1 ZX1 AÉBCD ECROU')");
         // "KLMNOP" in three parts, and 107 parts between them whose texts hold each of its
-        // trigrams and two of its four-letter pieces, but not "LMNO": pieces of two words that
-        // never stand together.
+        // trigrams and four-letter pieces, but neither of its five-letter pieces: pieces of words
+        // that never stand together.
         for (int stokno = 910000; stokno <= 910109; ++stokno) {
             const bool holds = stokno == 910000 || stokno == 910030 || stokno == 910080;
             raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
-                      ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + (holds ? "KLMNOP" : "KLMNXX YMNOP") + "')");
+                      ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + (holds ? "KLMNOP" : "KLMNX YLMNOY ZMNOP") + "')");
         }
         if (!teststore::postgres())  // the SQLite store's indexes are rebuilt by hand
-            for (const char* index : {"stock_search", "stock_search_digits", "stock_search_quads"})
+            for (const char* index : {"stock_search", "stock_search_digits", "stock_search_pieces"})
                 raw->exec(std::string("INSERT INTO ") + index + "(" + index + ") VALUES('rebuild')");
         db = store.open();
     }
@@ -156,6 +156,7 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"pieces of two words, never together", {"KLMNOP"}, 500},
         {"the same, cut at the limit", {"KLMNOP"}, 2},
         {"four letters: the piece itself", {"LMNO"}, 500},
+        {"five letters", {"KLMNO"}, 500},
         {"three letters beside four", {"MNO", "KLMN"}, 500},
     };
     auto check = [&] {
@@ -189,22 +190,24 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
     EXPECT_EQ(scan({"KLMNOP"}, 500), (std::vector<int>{910000, 910030, 910080}));
     EXPECT_EQ(scan({"MNO", "KLMN"}, 500).size(), 110u);
     if (!teststore::postgres()) {
-        // What makes such a word cheap: the index of four-letter pieces offers only the parts that
-        // hold it, where the trigram index offered the 107 that do not as well.
+        // What makes such a word cheap: its five-letter pieces are offered only by the parts that
+        // hold it, where its four-letter pieces and its trigrams are offered by the 107 that do not
+        // as well.
         auto offered = [](const char* index, const std::vector<std::string>& terms) {
             std::string match;
             for (auto& t : terms) match += (match.empty() ? "\"" : " AND \"") + t + "\"";
             return raw->rows(std::string("SELECT count(*) FROM ") + index + " WHERE " + index + " MATCH ?1 AND rowid >= 910000",
                              {match})[0][0];
         };
-        EXPECT_EQ(offered("stock_search_quads", quadGramsOf("KLMNOP")), "3");
+        EXPECT_EQ(offered("stock_search_pieces", piecesToMatch({"KLMNOP"})), "3");
+        EXPECT_EQ(offered("stock_search_pieces", piecesOf("KLMNOP", 4, 4)), "110");
         EXPECT_EQ(offered("stock_search", {"KLM", "LMN", "MNO", "NOP"}), "110");
     }
 }
 
-// A store that held parts before the digit index and the index of four-letter pieces existed
-// finds them by their digits and pieces once it is migrated: the migrations fill both indexes
-// from the parts already there.
+// A store that held parts before the digit index and the index of pieces existed finds them by
+// their digits and pieces once it is migrated: the migrations fill both indexes from the parts
+// already there.
 TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
     if (teststore::postgres()) GTEST_SKIP() << "these indexes are the SQLite store's";
     teststore::DemoDb d = teststore::emptyDb("digits-upgrade");
@@ -213,9 +216,9 @@ TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
         teststore::Sql raw(d.db);
         raw.exec("DROP TABLE stock_search_digits");
         raw.exec("DROP VIEW stock_search_digit_text");
-        raw.exec("DROP TABLE stock_search_quads");
-        raw.exec("DROP VIEW stock_search_quad_text");
-        raw.exec("DELETE FROM schema_migration WHERE version IN (5, 6)");
+        raw.exec("DROP TABLE stock_search_pieces");
+        raw.exec("DROP VIEW stock_search_piece_text");
+        raw.exec("DELETE FROM schema_migration WHERE version IN (5, 6, 7)");
         raw.exec("INSERT INTO stock(stokno, code, name, search_text) VALUES "
                  "(1, 'AB-123456', 'X', 'AB-123456 X'), (2, 'CD-9123456', 'Y', 'CD-9123456 Y'), "
                  "(3, 'EF-12345', 'Z', 'EF-12345 Z 1234'), (4, 'GH-1234', 'W', 'GH-1234 W 12 345 DİSK')");
@@ -234,6 +237,8 @@ TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
     EXPECT_EQ(found({"1234"}), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(found({"-123"}), (std::vector<int>{1, 3, 4}));
     EXPECT_EQ(found({"DİSK"}), (std::vector<int>{4}));
+    EXPECT_EQ(found({"-1234"}), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(found({"B-123"}), (std::vector<int>{1}));
     EXPECT_TRUE(found({"2345Z"}).empty());  // across a space
     store.reset();
     d.drop();
@@ -307,48 +312,74 @@ TEST(DigitGrams, PiecesCoverEveryRunOfFiveOrMore) {
     }
 }
 
-TEST(QuadGrams, PiecesOfFourCharactersOfEachWord) {
+TEST(SearchPieces, PiecesOfEachWordAndWhatAWordAsksFor) {
     using V = std::vector<std::string>;
-    auto hex = [](std::string_view piece) {
-        std::string out;
-        for (unsigned char ch : piece) {
-            out += "0123456789abcdef"[ch >> 4];
-            out += "0123456789abcdef"[ch & 0xF];
+    auto hex = [](const std::vector<std::string_view>& pieces) {
+        V out;
+        for (std::string_view piece : pieces) {
+            std::string& h = out.emplace_back();
+            for (unsigned char ch : piece) {
+                h += "0123456789abcdef"[ch >> 4];
+                h += "0123456789abcdef"[ch & 0xF];
+            }
         }
+        std::sort(out.begin(), out.end());  // the hex of sorted bytes sorts alike
         return out;
     };
     struct Case {
         const char* what;
         std::string text;
+        std::size_t shortest, longest;
         std::vector<std::string_view> pieces;
     };
     std::vector<Case> cases = {
-        {"a word of four", "FREN", {"FREN"}},
-        {"each piece of a longer word, sorted", "BALATA", {"ALAT", "BALA", "LATA"}},
-        {"no piece across a space, none of a short word", "ON FREN AB-1", {"AB-1", "FREN"}},
-        {"spaces at either end and doubled", "  ABCD  ABCD ", {"ABCD"}},
-        {"duplicates once", "ABABAB", {"ABAB", "BABA"}},
-        {"a letter outside ASCII stays whole", "DİSKİ", {"DİSK", "İSKİ"}},
-        {"three characters of two bytes are not four", "ÇÖŞ", {}},
-        {"empty", "", {}},
+        {"a word of four", "FREN", 4, 4, {"FREN"}},
+        {"each piece of a longer word", "BALATA", 4, 4, {"ALAT", "BALA", "LATA"}},
+        {"pieces of four and five", "BALATA", 4, 5, {"ALAT", "BALA", "LATA", "BALAT", "ALATA"}},
+        {"no piece across a space, none of a short word", "ON FREN AB-1", 4, 5, {"AB-1", "FREN"}},
+        {"spaces at either end and doubled", "  ABCD  ABCD ", 4, 4, {"ABCD"}},
+        {"duplicates once", "ABABAB", 4, 5, {"ABAB", "BABA", "ABABA", "BABAB"}},
+        {"a letter outside ASCII stays whole", "DİSKİ", 4, 5, {"DİSK", "İSKİ", "DİSKİ"}},
+        {"three characters of two bytes are not four", "ÇÖŞ", 4, 5, {}},
+        {"empty", "", 4, 5, {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        V expected;
-        for (auto p : c.pieces) expected.push_back(hex(p));
-        std::sort(expected.begin(), expected.end());  // the hex of sorted bytes sorts alike
-        EXPECT_EQ(quadGramsOf(c.text), expected);
+        EXPECT_EQ(piecesOf(c.text, c.shortest, c.longest), hex(c.pieces));
     }
-    EXPECT_EQ(quadGramsOf("FREN"), V{"4652454e"});
+    EXPECT_EQ(piecesOf("FREN", 4, 4), V{"4652454e"});
+
+    struct Asked {
+        const char* what;
+        std::vector<std::string> words;
+        std::vector<std::string_view> pieces;
+    };
+    std::vector<Asked> asked = {
+        {"a word of four asks for itself", {"FREN"}, {"FREN"}},
+        {"a longer word for its five-letter pieces", {"DERODO"}, {"DEROD", "ERODO"}},
+        {"a word of five is its one piece", {"BALAT"}, {"BALAT"}},
+        {"words of three are not asked here", {"FIL", "ON"}, {}},
+        {"words of either length together, duplicates once", {"FREN", "ABCDE", "FREN", "ÇÖŞİ"}, {"FREN", "ABCDE", "ÇÖŞİ"}},
+    };
+    for (auto& a : asked) {
+        SCOPED_TRACE(a.what);
+        V got = piecesToMatch(a.words);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, hex(a.pieces));
+    }
+
     // What a connection of the server gives the index for a part; NULL stays NULL.
-    const std::string path = (std::filesystem::temp_directory_path() / "korvel-quad-grams.db").string();
+    const std::string path = (std::filesystem::temp_directory_path() / "korvel-search-pieces.db").string();
     std::filesystem::remove(path);
     {
         sql::Connection c(path);
-        auto q = c.prepare("SELECT quad_grams('ON FREN BALA'), quad_grams(NULL) IS NULL");
+        auto q = c.prepare("SELECT search_pieces('ON FREN BALA'), search_pieces('ABCDE'), quad_grams('ABCDE'), "
+                           "search_pieces(NULL) IS NULL AND quad_grams(NULL) IS NULL");
         ASSERT_TRUE(q.step());
         EXPECT_EQ(q.text(0), "42414c41 4652454e");
-        EXPECT_EQ(q.int32(1), 1);
+        EXPECT_EQ(q.text(1), "41424344 4142434445 42434445");
+        EXPECT_EQ(q.text(2), "41424344 42434445");
+        EXPECT_EQ(q.int32(3), 1);
     }
     std::filesystem::remove(path);
     std::filesystem::remove(path + "-wal");
