@@ -21,7 +21,7 @@ public:
 
     static void createSchema(sql::Connection& db);
     // Fills the three search indexes from the stock table and merges each into one segment; they
-    // do not follow the table by themselves (about 3 minutes for 1,000,000 parts).
+    // do not follow the table by themselves (about 3.5 minutes for 1,000,000 parts).
     static void rebuildSearchIndexes(sql::Connection& db);
     const std::string& path() const { return path_; }
 
