@@ -32,11 +32,11 @@ void piecesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-std::size_t characters(std::string_view word) {
-    return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), startsCharacter));
-}
-
 }  // namespace
+
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), startsCharacter));
+}
 
 std::vector<std::string> piecesOf(std::string_view text, std::size_t shortest, std::size_t longest) {
     std::vector<std::string_view> pieces;
@@ -76,7 +76,8 @@ std::vector<std::string> piecesToMatch(const std::vector<std::string>& words) {
     for (const std::string& w : words) {
         const std::size_t n = characters(w);
         if (n < 4) continue;
-        for (std::string& g : piecesOf(w, n == 4 ? 4 : 5, n == 4 ? 4 : 5))
+        const std::size_t length = std::min<std::size_t>(n, 5);  // a word of four is its own piece
+        for (std::string& g : piecesOf(w, length, length))
             if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
     }
     return out;

@@ -12,6 +12,9 @@ struct sqlite3;
 
 namespace server {
 
+// How many characters the UTF-8 text holds.
+std::size_t characters(std::string_view text);
+
 // The distinct pieces of `shortest` to `longest` characters (a letter outside ASCII stays whole
 // UTF-8) of each space-separated word of a folded text, each written as the hex digits of its
 // bytes, sorted. Pieces across a space are left out: a typed word never holds one. The index of

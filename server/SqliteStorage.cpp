@@ -388,16 +388,14 @@ std::vector<Stock> SqliteStorage::searchStockRows(const std::vector<std::string>
     return out;
 }
 
-// Exact code or barcode of a one-word search first, then the trigram or digit index narrowed by
-// contains_text().
+// Exact code or barcode of a one-word search first, then the digit, piece or trigram index narrowed
+// by contains_text().
 void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int limit,
                                    const std::function<void(const StockView&)>& each) {
     if (words.empty() || limit <= 0) return;
     std::vector<std::string> longWords;
     for (auto& w : words) {
-        std::size_t chars = 0;
-        for (char ch : w) chars += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u;
-        if (chars >= 3) longWords.push_back(w);
+        if (characters(w) >= 3) longWords.push_back(w);
     }
     StockNames names;
     {

@@ -58,9 +58,10 @@ protected:
             raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
                       ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + (holds ? "KLMNOP" : "KLMNX YLMNOY ZMNOP") + "')");
         }
-        if (!teststore::postgres())  // the SQLite store's indexes are rebuilt by hand
-            for (const char* index : {"stock_search", "stock_search_digits", "stock_search_pieces"})
-                raw->exec(std::string("INSERT INTO ") + index + "(" + index + ") VALUES('rebuild')");
+        if (!teststore::postgres()) {  // the SQLite store's indexes are rebuilt by hand
+            sql::Connection lite(store.db);
+            SqliteStorage::rebuildSearchIndexes(lite);
+        }
         db = store.open();
     }
     static void TearDownTestSuite() {
