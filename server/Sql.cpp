@@ -13,6 +13,18 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     throw Error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
 }
+
+// By default SQLite counts its memory under one process-wide mutex, taken by every allocation of
+// every connection: the network threads would queue on it. Nothing here reads those counts. Set
+// before the library starts; when something else started it first, the call is refused and the
+// default stays.
+void configureLibrary() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)configured;
+}
 }  // namespace
 
 Connection::Connection(const std::string& path) {
@@ -23,6 +35,7 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw Error("cannot open database " + path + ": " + msg);
     };
+    configureLibrary();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         cannotOpen("out of memory");

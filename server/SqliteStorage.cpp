@@ -411,13 +411,22 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     std::vector<int> exact;  // the exact matches found first; later rows may repeat only these
     int given = 0;
     if (words.size() == 1) {
-        auto&& q = st(select +
-                      "WHERE s.stokno IN (SELECT stokno FROM stock WHERE code = ?1 UNION "
-                      "SELECT stokno FROM barcode WHERE barcode = ?1) LIMIT ?2");
-        q.bind(1, words[0]).bind(2, limit);
-        while (q.step()) {
+        // The parts first, by number, each once; UNION would build a temporary table on every
+        // search, most of which match no code at all.
+        {
+            auto&& q = st("SELECT stokno FROM stock WHERE code = ?1 UNION ALL "
+                          "SELECT stokno FROM barcode WHERE barcode = ?1");
+            q.bind(1, words[0]);
+            while (q.step()) exact.push_back(q.int32(0));
+        }
+        std::sort(exact.begin(), exact.end());
+        exact.erase(std::unique(exact.begin(), exact.end()), exact.end());
+        if (exact.size() > static_cast<std::size_t>(limit)) exact.resize(static_cast<std::size_t>(limit));
+        for (int stokno : exact) {
+            auto&& q = st(select + "WHERE s.stokno = ?1");
+            q.bind(1, stokno);
+            if (!q.step()) continue;
             readStockInto(q, row, &names);
-            exact.push_back(row.stokno);
             each(row);
             ++given;
         }

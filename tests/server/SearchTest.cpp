@@ -58,6 +58,12 @@ protected:
             raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES(" + std::to_string(stokno) +
                       ", 'KL-" + std::to_string(stokno) + "', 'SOMUN', '" + (holds ? "KLMNOP" : "KLMNX YLMNOY ZMNOP") + "')");
         }
+        // "QX-5" is the code of one part and a barcode of two others, one of which carries it
+        // twice and has it as its code too: three exact matches, each once, by number.
+        raw->exec("INSERT INTO stock(stokno, code, name, search_text) VALUES"
+                  "(920003, 'QX-5', 'PUL', 'QX-5 QX5 PUL'), (920001, 'QX-5', 'PUL', 'QX-5 QX5 PUL'), "
+                  "(920002, 'QY-6', 'PUL', 'QY-6 QY6 PUL')");
+        raw->exec("INSERT INTO barcode(stokno, barcode) VALUES(920002, 'QX-5'), (920001, 'QX-5'), (920001, 'QX-5')");
         if (!teststore::postgres()) {  // the SQLite store's indexes are rebuilt by hand
             sql::Connection lite(store.db);
             SqliteStorage::rebuildSearchIndexes(lite);
@@ -133,6 +139,8 @@ TEST_F(Search, AnswerEqualsAScanOfTheTable) {
         {"code prefix", {foldSearchText(code).substr(0, 4)}, 500},
         {"OEM prefix", {foldSearchText(oem).substr(0, 5)}, 500},
         {"barcode", {ean}, 500},
+        {"code of one part, barcode of others", {"QX-5"}, 500},
+        {"the same, cut at the limit", {"QX-5"}, 2},
         {"repeated trigrams", {"AAAAAA"}, 500},
         {"letter outside the folded alphabet", {"AÉBCD"}, 500},
         {"its inner part", {"ÉBC"}, 500},
