@@ -165,16 +165,19 @@ void Client::sendAll(const std::string& bytes) {
 }
 
 Message Client::readMessage() {
-    std::string payload;
-    char buf[64 * 1024];
     for (;;) {
+        char* at = nullptr;
+        std::size_t room = 64 * 1024;
         try {
-            if (decoder_.next(payload)) return decodeMessage(payload);
+            // Decoded where it was received: a large answer is not copied on its way.
+            std::string_view payload;
+            if (decoder_.nextView(payload)) return decodeMessage(payload);
+            at = decoder_.room(room);
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
         // Blocks for at most the read time-out (SO_RCVTIMEO), which then reports EAGAIN.
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        ssize_t n = ::recv(fd_, at, room, 0);
         if (n == 0) fail("The server closed the connection before answering (" + where(endpoint_) + ")");
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -183,7 +186,7 @@ Message Client::readMessage() {
             fail(std::string("Receiving from the server failed: ") + std::strerror(errno) + " (" + where(endpoint_) + ")");
         }
         try {
-            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            decoder_.commit(static_cast<std::size_t>(n));
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }

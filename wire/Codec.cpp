@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace wire {
 namespace {
@@ -639,24 +640,66 @@ void checkHello(const Hello& h) {
                     std::to_string(h.version) + ", this side speaks version " + std::to_string(kProtocolVersion));
 }
 
-void FrameDecoder::feed(std::string_view bytes) {
+char* FrameDecoder::tail(std::size_t n) {
     if (failed_) throw Error("frame decoder used after an error");
-    if (start_ > 0 && start_ == buffer_.size()) {
-        buffer_.clear();
-        start_ = 0;
-    } else if (start_ > 0 && start_ >= buffer_.size() / 2) {
-        buffer_.erase(0, start_);
-        start_ = 0;
+    const std::size_t held = pending();
+    if (held == 0) {
+        start_ = size_ = 0;
+        // Between frames a large buffer is let go of: a connection kept open holds little.
+        if (capacity_ > kEagerBytes && n <= kEagerBytes) {
+            data_.reset();
+            capacity_ = 0;
+        }
     }
-    buffer_.append(bytes);
+    if (capacity_ - size_ >= n) return data_.get() + size_;
+    if (start_ > 0 && capacity_ - held >= n) {
+        std::memmove(data_.get(), data_.get() + start_, held);  // the part of a frame under way
+    } else {
+        const std::size_t capacity = std::max({held + n, 2 * held, std::size_t{256}});
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (held > 0) std::memcpy(grown.get(), data_.get() + start_, held);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    start_ = 0;
+    size_ = held;
+    return data_.get() + size_;
+}
+
+void FrameDecoder::feed(std::string_view bytes) {
+    char* at = tail(bytes.size());
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    size_ += bytes.size();
     checkHeader();
+}
+
+char* FrameDecoder::room(std::size_t& n) {
+    if (failed_) throw Error("frame decoder used after an error");
+    std::size_t want = n;
+    if (pending() >= 4 && 4 + frameLength() > pending()) {  // the header was checked
+        const std::size_t rest = 4 + frameLength() - pending();
+        want = std::max(want, std::min(rest, std::max(kEagerBytes, pending())));
+    }
+    char* at = tail(want);
+    n = capacity_ - size_;
+    return at;
+}
+
+void FrameDecoder::commit(std::size_t n) {
+    if (n > capacity_ - size_) throw std::logic_error("frame decoder: more bytes taken than there was room for");
+    size_ += n;
+    checkHeader();
+}
+
+std::size_t FrameDecoder::frameLength() const {
+    std::uint32_t len;
+    std::memcpy(&len, data_.get() + start_, 4);
+    return fromLittle(len);
 }
 
 void FrameDecoder::checkHeader() {
     if (pending() < 4) return;
-    std::uint32_t len;
-    std::memcpy(&len, buffer_.data() + start_, 4);
-    len = fromLittle(len);
+    const std::size_t len = frameLength();
     if (len > maxFrameSize_) {
         failed_ = true;
         throw Error("frame of " + std::to_string(len) + " bytes exceeds the limit of " + std::to_string(maxFrameSize_) + " bytes");
@@ -667,19 +710,20 @@ void FrameDecoder::checkHeader() {
     }
 }
 
-bool FrameDecoder::next(std::string& payload) {
+bool FrameDecoder::nextView(std::string_view& payload) {
     if (failed_ || pending() < 4) return false;
     checkHeader();
-    std::uint32_t len;
-    std::memcpy(&len, buffer_.data() + start_, 4);
-    len = fromLittle(len);
+    const std::size_t len = frameLength();
     if (pending() - 4 < len) return false;
-    payload.assign(buffer_, start_ + 4, len);
-    start_ += 4 + static_cast<std::size_t>(len);
-    if (start_ == buffer_.size()) {
-        buffer_.clear();
-        start_ = 0;
-    }
+    payload = std::string_view(data_.get() + start_ + 4, len);
+    start_ += 4 + len;
+    return true;
+}
+
+bool FrameDecoder::next(std::string& payload) {
+    std::string_view view;
+    if (!nextView(view)) return false;
+    payload.assign(view);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -145,26 +146,39 @@ bool isValidUtf8(std::string_view s);
 // The text with every invalid byte replaced by U+FFFD.
 std::string toValidUtf8(std::string_view s);
 
-// Splits a byte stream into frame payloads. Feed whatever arrived; take complete payloads
-// with next(). Memory grows only with bytes actually fed, never with a declared length.
+// Splits a byte stream into frame payloads. Feed whatever arrived, or read it straight into the
+// decoder (room, then commit); take complete payloads with next() or nextView(). Memory grows
+// with the bytes actually received; only room() sets aside more, for the rest of a frame under
+// way and at most kEagerBytes ahead of what arrived.
 class FrameDecoder {
 public:
+    static constexpr std::size_t kEagerBytes = 1024 * 1024;
+
     explicit FrameDecoder(std::size_t maxFrameSize = kMaxFrameSize) : maxFrameSize_(maxFrameSize) {}
 
     // Throws wire::Error when a length prefix exceeds the maximum (checked as soon as the
     // four prefix bytes are present). After an error the decoder stays failed.
     void feed(std::string_view bytes);
-    // Moves the next complete payload into `payload`; false when none is complete yet.
+    // Room for at least `n` bytes after what is held; `n` is raised to all the room there is
+    // (the rest of the frame under way, when that is more). Write into it, then commit().
+    char* room(std::size_t& n);
+    // Takes the first `n` bytes written into the room; throws as feed() does.
+    void commit(std::size_t n);
+    // Copies the next complete payload into `payload`; false when none is complete yet.
     bool next(std::string& payload);
+    // The same without a copy: the view stays valid until the decoder is next written to.
+    bool nextView(std::string_view& payload);
     // Bytes held that do not yet form a complete frame (0 between frames).
-    std::size_t pending() const { return buffer_.size() - start_; }
+    std::size_t pending() const { return size_ - start_; }
 
 private:
     void checkHeader();
+    std::size_t frameLength() const;
+    char* tail(std::size_t n);  // room for n bytes after size_
 
     std::size_t maxFrameSize_;
-    std::string buffer_;
-    std::size_t start_ = 0;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0, size_ = 0, start_ = 0;
     bool failed_ = false;
 };
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
+#include <vector>
 
 #include "wire/Codec.h"
 
@@ -320,6 +324,61 @@ TEST(FrameDecoder, TruncatedFrameWaitsAndIsReportedAsPending) {
     EXPECT_EQ(d.pending(), f.size() - 1);
     d.feed(std::string_view(f).substr(f.size() - 1));
     EXPECT_TRUE(d.next(p));
+}
+
+// Reading straight into the decoder gives the same payloads as feeding it, whatever the reads
+// return, and a frame under way gets room for its rest in one piece.
+TEST(FrameDecoder, ReadingIntoTheRoomYieldsTheSameFrames) {
+    std::string big(2 * FrameDecoder::kEagerBytes + 123, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i % 251);
+    const std::vector<std::string> sent = {"\x01", std::string(70000, 'a'), big, "\x02\x03", std::string(FrameDecoder::kEagerBytes, 'b')};
+    std::string stream;
+    for (auto& p : sent) stream += frame(p);
+    for (std::size_t chunk : {std::size_t{5}, std::size_t{4093}, std::size_t{65536}, stream.size()}) {
+        SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
+        FrameDecoder d;
+        std::vector<std::string> got;
+        std::size_t off = 0;
+        while (off < stream.size()) {
+            std::size_t room = 16;
+            char* at = d.room(room);
+            ASSERT_GE(room, 16u);
+            if (d.pending() >= 4) {
+                std::uint32_t len;
+                std::memcpy(&len, stream.data() + off - d.pending(), 4);
+                std::size_t rest = 4 + len - d.pending();
+                EXPECT_GE(room, std::min(rest, FrameDecoder::kEagerBytes)) << "room for the rest of the frame";
+            }
+            std::size_t n = std::min({room, chunk, stream.size() - off});
+            std::memcpy(at, stream.data() + off, n);
+            d.commit(n);
+            off += n;
+            std::string_view p;
+            while (d.nextView(p)) got.emplace_back(p);
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(d.pending(), 0u);
+    }
+}
+
+TEST(FrameDecoder, RoomForADeclaredLengthIsBounded) {
+    // A peer that only declares a frame near the limit gets room for kEagerBytes, not the frame.
+    FrameDecoder d;
+    std::uint32_t len = static_cast<std::uint32_t>(kMaxFrameSize);
+    d.feed(std::string_view(reinterpret_cast<const char*>(&len), 4));
+    std::size_t room = 64 * 1024;
+    d.room(room);
+    EXPECT_GE(room, FrameDecoder::kEagerBytes - 4);
+    EXPECT_LT(room, 2 * FrameDecoder::kEagerBytes);
+    EXPECT_THROW(d.commit(room + 1), std::logic_error);
+
+    FrameDecoder bad(1000);
+    std::size_t n = 8;
+    char* at = bad.room(n);
+    std::uint32_t over = 1001;
+    std::memcpy(at, &over, 4);
+    EXPECT_THROW(bad.commit(4), Error);
+    EXPECT_THROW(bad.room(n), Error) << "stays failed";
 }
 
 TEST(FrameDecoder, OversizedLengthIsRefusedFromThePrefixAlone) {

@@ -1,9 +1,12 @@
 // libFuzzer target: the frame decoder, the message decoder and the server session, fed
 // arbitrary bytes. Anything decoded must encode again to a stable form.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "wire/ServerSession.h"
 #include "wire/fuzz/FuzzSupport.h"
@@ -49,6 +52,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.feed(bytes.substr(cut));
         while (d.next(p)) checkRoundTrip(p);
     } catch (const Error&) {
+    }
+
+    // The same input read into the decoder's room in small pieces: the same payloads, the same
+    // refusal.
+    {
+        std::vector<std::string> fed, read;
+        bool fedFailed = false, readFailed = false;
+        try {
+            FrameDecoder d(1 << 20);
+            d.feed(bytes);
+            for (std::string p; d.next(p);) fed.push_back(p);
+        } catch (const Error&) {
+            fedFailed = true;
+        }
+        try {
+            FrameDecoder d(1 << 20);
+            const std::size_t piece = size ? 1 + data[size - 1] % 13 : 1;
+            for (std::size_t off = 0; off < size;) {
+                std::size_t room = 1;
+                char* at = d.room(room);
+                const std::size_t n = std::min({room, piece, size - off});
+                std::memcpy(at, data + off, n);
+                off += n;
+                d.commit(n);
+                for (std::string_view p; d.nextView(p);) read.emplace_back(p);
+            }
+        } catch (const Error&) {
+            readFailed = true;
+        }
+        check(fedFailed == readFailed);
+        if (!fedFailed) check(fed == read);
     }
 
     // The whole input as one payload, and as a lone value.
