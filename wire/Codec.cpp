@@ -58,10 +58,8 @@ public:
     const Limits& limits() const { return limits_; }
 
     void need(std::size_t n, const char* what) const {
-        if (remaining() < n)
-            throw Error(std::string("truncated message: ") + what + " needs " + std::to_string(n) +
-                        " bytes at offset " + std::to_string(p_ - begin_) + ", " + std::to_string(remaining()) +
-                        " left");
+        if (remaining() < n) [[unlikely]]
+            truncated(n, what);
     }
     template <class T>
     T get(const char* what) {
@@ -75,7 +73,8 @@ public:
     std::uint32_t u32(const char* what) { return get<std::uint32_t>(what); }
     bool boolean(const char* what) {
         std::uint8_t b = u8(what);
-        if (b > 1) throw Error(std::string("malformed message: ") + what + " must be 0 or 1, got " + std::to_string(b));
+        if (b > 1) [[unlikely]]
+            notBoolean(b, what);
         return b == 1;
     }
     std::string_view bytes(const char* what) {
@@ -104,6 +103,15 @@ public:
     }
 
 private:
+    // The errors are built apart, so that the checks stay small enough to be inlined.
+    [[noreturn, gnu::cold, gnu::noinline]] void truncated(std::size_t n, const char* what) const {
+        throw Error(std::string("truncated message: ") + what + " needs " + std::to_string(n) + " bytes at offset " +
+                    std::to_string(p_ - begin_) + ", " + std::to_string(remaining()) + " left");
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] static void notBoolean(std::uint8_t b, const char* what) {
+        throw Error(std::string("malformed message: ") + what + " must be 0 or 1, got " + std::to_string(b));
+    }
+
     const char* p_;
     const char* end_;
     const char* begin_;
