@@ -289,7 +289,11 @@ bool isValidUtf8(std::string_view s) {
         while (end - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
+            if (const std::uint64_t high = w & 0x8080808080808080ull) {
+                // Straight to the first byte with its high bit set.
+                p += (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
+                break;
+            }
             p += 8;
         }
         if (p >= end) break;
