@@ -11,21 +11,15 @@ namespace {
 
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }
 
-struct PieceLengths {
-    std::size_t shortest, longest;
-};
-constexpr PieceLengths kQuadGrams{4, 4}, kSearchPieces{4, 5};
-
 void piecesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const auto* lengths = static_cast<const PieceLengths*>(sqlite3_user_data(ctx));
     const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));  // as bytes, not copied
     const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
     std::string out;
-    for (const std::string& g : piecesOf(text, lengths->shortest, lengths->longest)) {
+    for (const std::string& g : piecesOf(text, 4, 5)) {
         if (!out.empty()) out += ' ';
         out += g;
     }
@@ -84,13 +78,8 @@ std::vector<std::string> piecesToMatch(const std::vector<std::string>& words) {
 }
 
 bool registerSearchPieces(sqlite3* db) {
-    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    auto* quad = const_cast<PieceLengths*>(&kQuadGrams);
-    auto* both = const_cast<PieceLengths*>(&kSearchPieces);
-    return sqlite3_create_function_v2(db, "quad_grams", 1, kFlags, quad, &piecesFunction, nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_create_function_v2(db, "search_pieces", 1, kFlags, both, &piecesFunction, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
+    return sqlite3_create_function_v2(db, "search_pieces", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      nullptr, &piecesFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::vector<std::string_view> digitGramsToMatch(const std::vector<std::string>& words) {

@@ -27,9 +27,8 @@ std::vector<std::string> piecesOf(std::string_view text, std::size_t shortest, s
 std::vector<std::string> piecesToMatch(const std::vector<std::string>& words);
 
 // Registers on the connection (false when SQLite refuses) search_pieces(text), a part's pieces of
-// four and five characters joined by spaces, which the index of pieces reads (migration 7), and
-// quad_grams(text), its pieces of four, which migration 6 read (NULL for NULL). Every connection
-// of the server has them, so any of them can rebuild the index.
+// four and five characters joined by spaces (NULL for NULL), which the index of pieces reads
+// (migration 7). Every connection of the server has it, so any of them can rebuild the index.
 bool registerSearchPieces(sqlite3* db);
 
 // Runs of this many ASCII digits or more are looked up in the index of digit pieces (the view

@@ -447,8 +447,8 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     };
     // A run of five digits or more (codes, barcodes, OEM numbers) is looked up by its five-digit
     // pieces, each in a few hundred parts; any trigram of digits stands in tens of thousands.
-    // Without such a run, words of four letters or more are looked up by their pieces of four or five letters,
-    // and words of three (when no word is longer) by themselves in the trigram index.
+    // Without such a run, words of four letters or more are looked up by their pieces of four or
+    // five letters, and words of three (when no word is longer) by themselves in the trigram index.
     const std::vector<std::string_view> digitGrams = digitGramsToMatch(words);
     const std::vector<std::string> pieces = digitGrams.empty() ? piecesToMatch(longWords) : std::vector<std::string>();
     const char* index = !digitGrams.empty() ? "stock_search_digits"

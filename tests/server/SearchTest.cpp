@@ -250,6 +250,21 @@ TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
     EXPECT_EQ(found({"B-123"}), (std::vector<int>{1}));
     EXPECT_TRUE(found({"2345Z"}).empty());  // across a space
     store.reset();
+    {
+        // A store that built the index of four-letter pieces (the former step 6) loses it to step 7.
+        teststore::Sql raw(d.db);
+        raw.exec("DROP TABLE stock_search_pieces");
+        raw.exec("DROP VIEW stock_search_piece_text");
+        raw.exec("DELETE FROM schema_migration WHERE version = 7");
+        raw.exec("CREATE VIEW stock_search_quad_text AS SELECT s.stokno, quad_grams(s.search_text) AS quad_grams "
+                 "FROM stock s");
+        raw.exec("CREATE VIRTUAL TABLE stock_search_quads USING fts5(quad_grams, content='stock_search_quad_text', "
+                 "content_rowid='stokno', tokenize='ascii', detail='none', columnsize=0)");
+    }
+    store = d.open();
+    EXPECT_EQ(found({"DİSK"}), (std::vector<int>{4}));
+    EXPECT_EQ(teststore::Sql(d.db).first("SELECT count(*) FROM sqlite_master WHERE name LIKE 'stock_search_quad%'"), "0");
+    store.reset();
     d.drop();
 }
 
@@ -382,13 +397,11 @@ TEST(SearchPieces, PiecesOfEachWordAndWhatAWordAsksFor) {
     std::filesystem::remove(path);
     {
         sql::Connection c(path);
-        auto q = c.prepare("SELECT search_pieces('ON FREN BALA'), search_pieces('ABCDE'), quad_grams('ABCDE'), "
-                           "search_pieces(NULL) IS NULL AND quad_grams(NULL) IS NULL");
+        auto q = c.prepare("SELECT search_pieces('ON FREN BALA'), search_pieces('ABCDE'), search_pieces(NULL) IS NULL");
         ASSERT_TRUE(q.step());
         EXPECT_EQ(q.text(0), "42414c41 4652454e");
         EXPECT_EQ(q.text(1), "41424344 4142434445 42434445");
-        EXPECT_EQ(q.text(2), "41424344 42434445");
-        EXPECT_EQ(q.int32(3), 1);
+        EXPECT_EQ(q.int32(2), 1);
     }
     std::filesystem::remove(path);
     std::filesystem::remove(path + "-wal");
