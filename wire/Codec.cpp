@@ -33,9 +33,13 @@ void put(std::string& out, T v) {
 void putU8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
 void putU32(std::string& out, std::uint32_t v) { put(out, v); }
 
-std::uint32_t checkedLength(std::size_t n, const char* what) {
-    if (n > std::numeric_limits<std::uint32_t>::max())
-        throw Error(std::string(what) + " is too long to send");
+[[noreturn, gnu::cold, gnu::noinline]] void tooLongToSend(const char* what) {
+    throw Error(std::string(what) + " is too long to send");
+}
+
+inline std::uint32_t checkedLength(std::size_t n, const char* what) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) [[unlikely]]
+        tooLongToSend(what);
     return static_cast<std::uint32_t>(n);
 }
 
@@ -278,12 +282,9 @@ bool asciiOnly(const unsigned char* p, std::size_t n) {
     }
     return (acc & 0x8080808080808080ull) == 0;
 }
-}  // namespace
 
-bool isValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    if (asciiOnly(p, s.size())) return true;  // most texts
+// The full check, for a text that holds a byte above ASCII.
+bool wellFormed(const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         // ASCII fast path, eight bytes at a time.
         while (end - p >= 8) {
@@ -315,6 +316,13 @@ bool isValidUtf8(std::string_view s) {
         p += n + 1;
     }
     return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    return asciiOnly(p, s.size()) || wellFormed(p, p + s.size());  // most texts are ASCII
 }
 
 std::string toValidUtf8(std::string_view s) {
@@ -431,10 +439,54 @@ void TableWriter::sized(std::string_view bytes, const char* what) {
     advance();
 }
 
+// Copies and checks the text in one pass: the bytes go to the wire eight at a time while their
+// high bits are gathered; only a text with a byte above ASCII is checked in full, and the cell
+// counts as written only once it has passed.
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
-    if (!isValidUtf8(v)) throw Error("cannot send text cell: not valid UTF-8");
-    sized(v, "text cell");
+    const std::size_t n = v.size();
+    const std::uint32_t len = fromLittle(checkedLength(n, "text cell"));
+    if (out_.size() - used_ < 5 + n) grow(5 + n);
+    char* p = out_.data() + used_;
+    p[0] = 1;
+    std::memcpy(p + 1, &len, 4);
+    char* to = p + 5;
+    const char* from = v.data();
+    std::uint64_t high = 0;
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, from + i, 8);
+            high |= w;
+            std::memcpy(to + i, &w, 8);
+        }
+        if (i < n) {  // the last bytes, overlapping what was copied
+            std::uint64_t w;
+            std::memcpy(&w, from + n - 8, 8);
+            high |= w;
+            std::memcpy(to + n - 8, &w, 8);
+        }
+    } else if (n >= 4) {  // two words of four, overlapping when n < 8
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        high = a | b;
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {  // the first, middle and last byte cover 1 to 3
+        const unsigned char a = from[0], b = from[n / 2], c = from[n - 1];
+        high = a | b | c;
+        to[0] = static_cast<char>(a);
+        to[n / 2] = static_cast<char>(b);
+        to[n - 1] = static_cast<char>(c);
+    }
+    if ((high & 0x8080808080808080ull) != 0) {
+        const auto* b = reinterpret_cast<const unsigned char*>(from);
+        if (!wellFormed(b, b + n)) throw Error("cannot send text cell: not valid UTF-8");
+    }
+    used_ += 5 + n;
+    advance();
 }
 
 void TableWriter::boolean(bool v) {

@@ -64,7 +64,8 @@ void ServerSession::handle(const std::string& payload, std::string& out) {
         // The result could not be put on the wire (a value of the wrong type, too large).
         frame = encodeAnswerFrame(Answer::failure(e.what()));
     }
-    out += frame;
+    if (out.empty()) out = std::move(frame);  // a large answer is not copied again
+    else out += frame;
     ++answered_;
 }
 

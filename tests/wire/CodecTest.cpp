@@ -207,6 +207,43 @@ TEST(TableWriter, RefusesWhatAppendTableRefuses) {
     EXPECT_EQ(out, header + firstCell(std::int64_t(7)));
 }
 
+// Text cells are copied eight bytes at a time with the last bytes overlapping: every length
+// around those steps, with "ş" or a stray byte at every place, gives appendTable's bytes or the
+// refusal, and a refused text leaves nothing of itself behind.
+TEST(TableWriter, TextsOfEveryLengthWithAWideOrStrayByteAnywhere) {
+    const std::vector<Column> cols = {{"T", FieldType::Text, 0}};
+    std::string header;
+    { TableWriter w(header, cols); }
+    auto cellOf = [&](const std::string& s) { return encodeTable(Table{cols, {s}}).substr(header.size()); };
+    for (std::size_t n = 0; n <= 26; ++n) {
+        const std::string ascii(n, 'a');
+        std::vector<std::pair<std::string, bool>> texts = {{ascii, true}};  // the text, whether it is valid
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string wide = ascii, stray = ascii;
+            wide.replace(at, 1, "\xC5\x9F");  // ş: one character, two bytes
+            stray[at] = '\xC5';               // a lead byte without its follower
+            texts.push_back({wide, true});
+            texts.push_back({stray, false});
+        }
+        for (const auto& [text, valid] : texts) {
+            SCOPED_TRACE(testing::Message() << "length " << text.size() << ": " << testing::PrintToString(text));
+            std::string out;
+            {
+                TableWriter w(out, cols);
+                w.text("önce");
+                if (valid) {
+                    w.text(text);
+                    w.finish();
+                } else {
+                    EXPECT_THROW(w.text(text), Error);
+                }
+            }
+            if (valid) EXPECT_EQ(out, encodeTable(Table{cols, {std::string("önce"), text}}));
+            else EXPECT_EQ(out, header + cellOf("önce"));  // the row count stays 0 without finish()
+        }
+    }
+}
+
 TEST(Codec, EmptyTablesRoundTrip) {
     Table noColumns;
     EXPECT_EQ(decodeTable(encodeTable(noColumns)), noColumns);
