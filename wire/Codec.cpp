@@ -391,22 +391,13 @@ void TableWriter::mismatch() const {
                 fieldTypeName(c.type) + ") holds a value of another type");
 }
 
-// The presence byte and a fixed-size value.
-template <class T>
-void TableWriter::present(T v) {
-    char* p = room(1 + sizeof(T));
-    p[0] = 1;
-    v = fromLittle(v);
-    std::memcpy(p + 1, &v, sizeof(T));
-}
-
 void TableWriter::null() {
     type();
     *room(1) = 0;
     advance();
 }
 
-void TableWriter::integer(std::int64_t v) {
+void TableWriter::otherInteger(std::int64_t v) {
     switch (type()) {
     case FieldType::Integer:
         if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
@@ -419,13 +410,6 @@ void TableWriter::integer(std::int64_t v) {
     case FieldType::DateTime: present(static_cast<double>(v)); break;
     default: mismatch();
     }
-    advance();
-}
-
-void TableWriter::real(double v) {
-    FieldType t = type();
-    if (t != FieldType::Float && t != FieldType::DateTime) mismatch();
-    present(v);
     advance();
 }
 

@@ -3,8 +3,11 @@
 // value kind. Pure functions and a frame decoder fed byte spans; no sockets here.
 // docs/protocol.md describes the same layout for implementers in other languages.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,8 +100,22 @@ public:
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
     void null();
-    void integer(std::int64_t v);  // Integer (must fit 32 bits), LargeInt; widened for Float/DateTime
-    void real(double v);           // Float, DateTime
+    // Integer (must fit 32 bits), LargeInt; widened for Float/DateTime
+    void integer(std::int64_t v) {
+        if (type() == FieldType::Integer && v >= INT32_MIN && v <= INT32_MAX) [[likely]] {
+            present(static_cast<std::int32_t>(v));
+            advance();
+        } else {
+            otherInteger(v);
+        }
+    }
+    // Float, DateTime
+    void real(double v) {
+        const FieldType t = type();
+        if (t != FieldType::Float && t != FieldType::DateTime) [[unlikely]] mismatch();
+        present(v);
+        advance();
+    }
     void text(std::string_view v); // Text, valid UTF-8
     void boolean(bool v);
     void blob(std::string_view bytes);
@@ -114,8 +131,8 @@ private:
         if (types_.empty()) noColumns();
         return types_[col_];
     }
-    [[noreturn]] static void noColumns();
-    [[noreturn]] void mismatch() const;
+    [[noreturn, gnu::cold]] static void noColumns();
+    [[noreturn, gnu::cold]] void mismatch() const;
     void advance() {
         if (++col_ == types_.size()) {
             col_ = 0;
@@ -131,8 +148,15 @@ private:
         return p;
     }
     void grow(std::size_t n);
+    // The presence byte and a fixed-size value, little-endian.
     template <class T>
-    void present(T v);
+    void present(T v) {
+        char* p = room(1 + sizeof(T));
+        p[0] = 1;
+        std::memcpy(p + 1, &v, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) std::reverse(p + 1, p + 1 + sizeof(T));
+    }
+    void otherInteger(std::int64_t v);  // the cases integer() does not write inline
     void sized(std::string_view bytes, const char* what);  // writes the cell and moves on
 
     std::string& out_;
