@@ -164,6 +164,18 @@ TEST(TableWriter, WritesWhatTheTableEncodes) {
     a.values = {Value(), packet};
     Message m = roundTrip(encodeAnswerFrame(a));
     EXPECT_EQ(m.answer.values.at(1).asTable(), t);
+
+    // Whole numbers for Float and DateTime columns are widened, as appendTable widens them.
+    const std::vector<Column> wide = {{"F", FieldType::Float, 0}, {"D", FieldType::DateTime, 0}};
+    std::string widened;
+    {
+        TableWriter ww(widened, wide);
+        ww.integer(3);
+        ww.integer(-9007199254740993LL);
+        ww.finish();
+    }
+    EXPECT_EQ(widened, encodeTable(Table{wide, {std::int64_t{3}, std::int64_t{-9007199254740993LL}}}));
+    EXPECT_EQ(decodeTable(widened).at(0, 0), Cell(3.0));
 }
 
 TEST(TableWriter, RefusesWhatAppendTableRefuses) {
