@@ -406,7 +406,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
             byId.emplace(q.int64(1), q.text(2));
         }
     }
-    const std::string select = stockSelectWithIds();
+    static const std::string select = stockSelectWithIds(), byNumber = select + "WHERE s.stokno = ?1";
     StockView row;
     std::vector<int> exact;  // the exact matches found first; later rows may repeat only these
     int given = 0;
@@ -423,7 +423,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
         exact.erase(std::unique(exact.begin(), exact.end()), exact.end());
         if (exact.size() > static_cast<std::size_t>(limit)) exact.resize(static_cast<std::size_t>(limit));
         for (int stokno : exact) {
-            auto&& q = st(select + "WHERE s.stokno = ?1");
+            auto&& q = st(byNumber);
             q.bind(1, stokno);
             if (!q.step()) continue;
             readStockInto(q, row, &names);

@@ -9,18 +9,7 @@
 namespace wire {
 namespace {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-
-template <class T>
-T fromLittle(T v) {
-    if constexpr (std::endian::native == std::endian::big) {
-        unsigned char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
-        std::memcpy(&v, b, sizeof(T));
-    }
-    return v;
-}
+using detail::fromLittle;
 
 template <class T>
 void put(std::string& out, T v) {
@@ -264,23 +253,31 @@ std::string finishFrame(std::string out) {
 }  // namespace
 
 namespace {
-// True when no byte has its high bit set: one pass without a branch per byte.
-bool asciiOnly(const unsigned char* p, std::size_t n) {
-    std::uint64_t acc = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        acc |= w;
+// The bytes' high bits gathered (a byte above ASCII leaves one of 0x8080808080808080 set),
+// eight bytes at a time without a branch per byte; with `copy`, the bytes go to `to` on the
+// way. The last bytes overlap what was read, a text under eight bytes is read as two words of
+// four or as its first, middle and last byte: nothing outside the n bytes is touched.
+template <bool copy>
+std::uint64_t highBits(const char* from, std::size_t n, char* to) {
+    std::uint64_t high = 0;
+    auto take = [&](std::size_t at, auto word) {
+        std::memcpy(&word, from + at, sizeof word);
+        high |= word;
+        if constexpr (copy) std::memcpy(to + at, &word, sizeof word);
+    };
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) take(i, std::uint64_t{});
+        if (i < n) take(n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        take(0, std::uint32_t{});
+        take(n - 4, std::uint32_t{});
+    } else if (n > 0) {
+        take(0, std::uint8_t{});
+        take(n / 2, std::uint8_t{});
+        take(n - 1, std::uint8_t{});
     }
-    if (i < n && n >= 8) {  // the last bytes, overlapping what was read
-        std::uint64_t w;
-        std::memcpy(&w, p + n - 8, 8);
-        acc |= w;
-    } else {
-        for (; i < n; ++i) acc |= p[i];
-    }
-    return (acc & 0x8080808080808080ull) == 0;
+    return high & 0x8080808080808080ull;
 }
 
 // The full check, for a text that holds a byte above ASCII.
@@ -322,7 +319,7 @@ bool wellFormed(const unsigned char* p, const unsigned char* end) {
 
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    return asciiOnly(p, s.size()) || wellFormed(p, p + s.size());  // most texts are ASCII
+    return highBits<false>(s.data(), s.size(), nullptr) == 0 || wellFormed(p, p + s.size());  // most texts are ASCII
 }
 
 std::string toValidUtf8(std::string_view s) {
@@ -423,9 +420,8 @@ void TableWriter::sized(std::string_view bytes, const char* what) {
     advance();
 }
 
-// Copies and checks the text in one pass: the bytes go to the wire eight at a time while their
-// high bits are gathered; only a text with a byte above ASCII is checked in full, and the cell
-// counts as written only once it has passed.
+// Copies and checks the text in one pass: only a text with a byte above ASCII is checked in full,
+// and the cell counts as written only once it has passed.
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
     const std::size_t n = v.size();
@@ -434,39 +430,8 @@ void TableWriter::text(std::string_view v) {
     char* p = out_.data() + used_;
     p[0] = 1;
     std::memcpy(p + 1, &len, 4);
-    char* to = p + 5;
-    const char* from = v.data();
-    std::uint64_t high = 0;
-    if (n >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, from + i, 8);
-            high |= w;
-            std::memcpy(to + i, &w, 8);
-        }
-        if (i < n) {  // the last bytes, overlapping what was copied
-            std::uint64_t w;
-            std::memcpy(&w, from + n - 8, 8);
-            high |= w;
-            std::memcpy(to + n - 8, &w, 8);
-        }
-    } else if (n >= 4) {  // two words of four, overlapping when n < 8
-        std::uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        high = a | b;
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {  // the first, middle and last byte cover 1 to 3
-        const unsigned char a = from[0], b = from[n / 2], c = from[n - 1];
-        high = a | b | c;
-        to[0] = static_cast<char>(a);
-        to[n / 2] = static_cast<char>(b);
-        to[n - 1] = static_cast<char>(c);
-    }
-    if ((high & 0x8080808080808080ull) != 0) {
-        const auto* b = reinterpret_cast<const unsigned char*>(from);
+    if (highBits<true>(v.data(), n, p + 5) != 0) {
+        const auto* b = reinterpret_cast<const unsigned char*>(v.data());
         if (!wellFormed(b, b + n)) throw Error("cannot send text cell: not valid UTF-8");
     }
     used_ += 5 + n;

@@ -16,6 +16,21 @@
 
 namespace wire {
 
+namespace detail {
+// A value from or to the wire's little-endian byte order.
+template <class T>
+T fromLittle(T v) {
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    if constexpr (std::endian::native == std::endian::big) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        std::reverse(b, b + sizeof(T));
+        std::memcpy(&v, b, sizeof(T));
+    }
+    return v;
+}
+}  // namespace detail
+
 inline constexpr std::string_view kProtocolName = "KORVEL-RPC";
 inline constexpr std::uint16_t kProtocolVersion = 2;
 
@@ -153,8 +168,8 @@ private:
     void present(T v) {
         char* p = room(1 + sizeof(T));
         p[0] = 1;
+        v = detail::fromLittle(v);
         std::memcpy(p + 1, &v, sizeof(T));
-        if constexpr (std::endian::native == std::endian::big) std::reverse(p + 1, p + 1 + sizeof(T));
     }
     void otherInteger(std::int64_t v);  // the cases integer() does not write inline
     void sized(std::string_view bytes, const char* what);  // writes the cell and moves on
