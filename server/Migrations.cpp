@@ -41,9 +41,41 @@ std::vector<Migration> migrationsFor(std::string_view dialect) {
     return out;
 }
 
+namespace {
+
+// How many rows point at a row that is not there.
+long long foreignKeyViolations(sql::Connection& db) {
+    auto q = db.prepare("PRAGMA foreign_key_check");
+    long long n = 0;
+    while (q.step()) ++n;
+    return n;
+}
+
+}  // namespace
+
 void migrateSqlite(sql::Connection& db) {
     db.exec("CREATE TABLE IF NOT EXISTS schema_migration(version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
             "applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    // A migration may build a table again (a new one filled, the old one dropped, the new one
+    // renamed), which foreign keys refuse half-way: they are off while migrations run, and a
+    // migration that leaves more rows pointing at nothing than it found is rolled back.
+    bool keysOn = false;
+    {
+        auto q = db.prepare("PRAGMA foreign_keys");
+        keysOn = q.step() && q.int32(0) != 0;
+    }
+    db.exec("PRAGMA foreign_keys=OFF");
+    struct Restore {
+        sql::Connection& db;
+        bool on;
+        ~Restore() {
+            try {
+                if (on) db.exec("PRAGMA foreign_keys=ON");
+            } catch (...) {
+            }
+        }
+    } restore{db, keysOn};
+    long long violations = -1;  // counted once a migration is about to run
     for (const Migration& m : migrationsFor("sqlite")) {
         sql::Transaction t(db);  // BEGIN IMMEDIATE: a second process waits, then sees it applied
         auto q = db.prepare("SELECT 1 FROM schema_migration WHERE version = ?1");
@@ -51,7 +83,12 @@ void migrateSqlite(sql::Connection& db) {
         bool applied = q.step();
         q.reset();
         if (applied) continue;
+        if (violations < 0) violations = foreignKeyViolations(db);
         db.exec(m.sql);
+        long long after = foreignKeyViolations(db);
+        if (after > violations)
+            throw std::runtime_error("migration " + m.name + " leaves " + std::to_string(after - violations) +
+                                     " rows pointing at rows that are not there");
         auto ins = db.prepare("INSERT INTO schema_migration(version, name) VALUES(?1, ?2)");
         ins.bindAll(m.version, m.name);
         ins.run();

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "server/AnswerText.h"
 #include "server/CallScope.h"
 #include "server/Migrations.h"
 #include "server/SearchGrams.h"
@@ -70,8 +71,14 @@ void containsText(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Search rows reach the caller from inside the statement: SQLite calls stock_row() once per
 // result row with the row's columns as its arguments, which spares reading every column back
-// through the result interface (a third of the time of a 500-row answer). The call answers 1
+// through the result interface. The arguments are the part number, its answer_text (see
+// readAnswerText) and the columns not in that text, in kAnswerArguments' order. The call answers 1
 // for a row handed on, 0 for a row skipped.
+constexpr const char* kAnswerArguments =
+    "s.stokno, s.answer_text, s.has_picture, s.list_price, s.campaign_price, s.on_hand, s.supplier_orders, "
+    "s.open_order_qty";
+constexpr int kAnswerArgumentCount = 8;
+
 struct SqliteStorage::StockRowSink {
     const StockNames* names = nullptr;
     const std::vector<int>* skip = nullptr;
@@ -81,18 +88,31 @@ struct SqliteStorage::StockRowSink {
 
     static void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         auto* self = static_cast<StockRowSink*>(sqlite3_user_data(ctx));
-        if (!self->each || argc != kStockColumnCount) {
+        if (!self->each || !self->names || argc != kAnswerArgumentCount) {
             sqlite3_result_error(ctx, "stock_row() is only for the stock search", -1);
             return;
         }
         ArgumentRow a{argv};
-        if (self->skip && std::find(self->skip->begin(), self->skip->end(), a.int32(0)) != self->skip->end()) {
+        const int stokno = a.int32(0);
+        if (self->skip && std::find(self->skip->begin(), self->skip->end(), stokno) != self->skip->end()) {
             sqlite3_result_int(ctx, 0);
             return;
         }
+        StockView& s = self->row;
+        s.stokno = stokno;
+        if (!readAnswerText(a.textView(1), s, *self->names)) {
+            const std::string what = "stock " + std::to_string(stokno) + ": its answer_text cannot be read";
+            sqlite3_result_error(ctx, what.c_str(), -1);
+            return;
+        }
+        s.hasPicture = a.int32(2) != 0;
+        s.listPrice = a.real(3);
+        s.campaignPrice = a.real(4);
+        s.onHand = a.real(5);
+        s.supplierOrders = a.real(6);
+        s.customerOrders = a.real(7);
         try {  // nothing may be thrown through SQLite
-            readStockInto(a, self->row, self->names);
-            (*self->each)(self->row);
+            (*self->each)(s);
             sqlite3_result_int(ctx, 1);
         } catch (...) {
             self->failed = std::current_exception();
@@ -406,7 +426,7 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
             byId.emplace(q.int64(1), q.text(2));
         }
     }
-    static const std::string select = stockSelectWithIds(), byNumber = select + "WHERE s.stokno = ?1";
+    static const std::string byNumber = stockSelectWithIds() + "WHERE s.stokno = ?1";
     StockView row;
     std::vector<int> exact;  // the exact matches found first; later rows may repeat only these
     int given = 0;
@@ -460,11 +480,8 @@ void SqliteStorage::eachStockFound(const std::vector<std::string>& words, int li
     // Joined, not IN (...): the index streams its matches in rowid order and the reading stops
     // at the limit. Each offered row is checked for every word in full before stock_row() hands
     // it on.
-    std::string sqlText = select;
-    sqlText.replace(0, 7, "SELECT stock_row(");
-    sqlText.replace(sqlText.find(" FROM stock s "), 14,
-                    std::string(") FROM ") + index + " f JOIN stock s ON s.stokno = f.rowid ");
-    sqlText += std::string("WHERE ") + index + " MATCH ?1";
+    std::string sqlText = std::string("SELECT stock_row(") + kAnswerArguments + ") FROM " + index +
+                          " f JOIN stock s ON s.stokno = f.rowid WHERE " + index + " MATCH ?1";
     for (std::size_t i = 0; i < words.size(); ++i)
         sqlText += " AND contains_text(s.search_text, ?" + std::to_string(i + 2) + ")";
     StockRowSink& sink = conn().stockRows;

@@ -21,9 +21,6 @@ inline constexpr const char* kStockSelect =
     "FROM stock s LEFT JOIN brand b ON b.id = s.brand_id LEFT JOIN vehicle_model m ON m.id = s.model_id "
     "LEFT JOIN stock_group g ON g.id = s.group_id ";
 
-// How many columns kStockSelect has (and readStockInto reads).
-inline constexpr int kStockColumnCount = 30;
-
 // The names of brands, vehicle models and stock groups by id: a search reads the ids and looks
 // the few names up here instead of joining three tables on every row.
 struct StockNames {

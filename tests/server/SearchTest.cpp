@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/AnswerText.h"
 #include "server/DemoData.h"
 #include "server/Rules.h"
 #include "server/Sql.h"
@@ -64,6 +65,23 @@ protected:
                   "(920003, 'QX-5', 'PUL', 'QX-5 QX5 PUL'), (920001, 'QX-5', 'PUL', 'QX-5 QX5 PUL'), "
                   "(920002, 'QY-6', 'PUL', 'QY-6 QY6 PUL')");
         raw->exec("INSERT INTO barcode(stokno, barcode) VALUES(920002, 'QX-5'), (920001, 'QX-5'), (920001, 'QX-5')");
+        // Parts found by "QZQZQ" whose texts look like the lengths and separators a store may
+        // keep them with, hold letters of two bytes, are empty or long, with extreme numbers.
+        const bool pg = teststore::postgres();
+        const std::string longCode = pg ? "repeat('Ğ', 300)" : "replace(printf('%.300c', 'x'), 'x', 'Ğ')";
+        const std::string longName = pg ? "repeat('N', 1000)" : "printf('%.1000c', 'N')";
+        raw->exec("INSERT INTO stock(stokno, barcode_no, code, name, other_name, finish_code, maker_code, oem1, oem2, "
+                  "oem3, oem4, oem_no, special_code, dept_code, product_code, brand_id, model_id, group_id, unit, vat, "
+                  "list_price, campaign_price, state, warehouse2, on_hand, supplier_orders, is_new, is_campaign, "
+                  "search_text) VALUES "
+                  "(930001, 9223372036854775807, 'ÇŞ-1:2', '12:ŞİŞE ĞÜÖ', '', ':', '0:', '3:abc', ' ', '', '9 9', "
+                  "'Ü', ' 1:', '9', 'x', (SELECT min(id) FROM brand), (SELECT max(id) FROM vehicle_model), "
+                  "(SELECT min(id) FROM stock_group), 'KUTU', 18, 12.345, 10.5, 4, 1, -3, 2.5, 1, 1, 'QZQZQ A'), "
+                  "(930002, -1, '', '', '', '', '', '', '', '', '', '', '', '', '', NULL, NULL, NULL, '', 0, 0, 0, 0, "
+                  "0, 0, 0, 0, 0, 'QZQZQ B'), "
+                  "(930003, 0, 'L-' || " + longCode + ", " + longName + ", 'Ö', 'F', "
+                  "'M', 'O1', 'O2', 'O3', 'O4', 'ON', 'S', 'D', 'P', NULL, (SELECT min(id) FROM vehicle_model), "
+                  "NULL, 'ADET', 20, 1e300, -0.5, 5, 0, 1e-9, 0, 0, 1, 'QZQZQ C')");
         if (!teststore::postgres()) {  // the SQLite store's indexes are rebuilt by hand
             sql::Connection lite(store.db);
             SqliteStorage::rebuildSearchIndexes(lite);
@@ -268,6 +286,64 @@ TEST(SearchIndexes, FilledWhenAnOlderStoreIsMigrated) {
     d.drop();
 }
 
+// A store made before the stock rows kept their answer text gets it when it is migrated: the
+// table is built again with its rows, and what points at them, or fires on them, still does.
+TEST(StockAnswerText, AddedWhenAnOlderStoreIsMigrated) {
+    if (teststore::postgres()) GTEST_SKIP() << "the answer text is the SQLite store's";
+    teststore::DemoDb d = teststore::emptyDb("answer-upgrade");
+    d.open();
+    {
+        // The stock table as it was: today's without its last column.
+        teststore::Sql raw(d.db);
+        std::string table = raw.first("SELECT sql FROM sqlite_master WHERE name = 'stock'");
+        const auto column = table.find("answer_text TEXT GENERATED");
+        ASSERT_NE(column, std::string::npos);
+        table = table.substr(0, table.rfind(',', column)) + ")";
+        table.replace(0, table.find('('), "CREATE TABLE stock_before");
+        raw.exec("PRAGMA foreign_keys=OFF");
+        raw.exec("BEGIN");
+        raw.exec(table);
+        raw.exec("DROP TABLE stock");
+        raw.exec("PRAGMA legacy_alter_table=ON");
+        raw.exec("ALTER TABLE stock_before RENAME TO stock");
+        raw.exec("PRAGMA legacy_alter_table=OFF");
+        raw.exec("DELETE FROM schema_migration WHERE version = 8");
+        raw.exec("COMMIT");
+        raw.exec("INSERT INTO brand(id, name) VALUES(5, 'BOSCH')");
+        raw.exec("INSERT INTO stock(stokno, code, name, brand_id, list_price, search_text) VALUES "
+                 "(1, 'AB-1', 'ŞAFT', 5, 10.5, 'AB-1 AB1 ŞAFT QZQZQ'), (2, 'AB-2', 'PUL', NULL, 1, 'AB-2 AB2 PUL QZQZQ')");
+        raw.exec("INSERT INTO barcode(stokno, barcode) VALUES(1, '8690001')");
+        raw.exec("INSERT INTO picture(stokno, mime, bytes) VALUES(2, 'image/jpeg', x'00')");
+        // A row that already pointed at nothing stops no migration.
+        raw.exec("PRAGMA foreign_keys=OFF");
+        raw.exec("INSERT INTO barcode(stokno, barcode) VALUES(99, 'ORPHAN')");
+        EXPECT_EQ(raw.first("SELECT count(*) FROM pragma_table_xinfo('stock') WHERE name = 'answer_text'"), "0");
+    }
+    auto store = d.open();
+    {
+        sql::Connection lite(d.db);
+        SqliteStorage::rebuildSearchIndexes(lite);
+    }
+    teststore::Sql raw(d.db);
+    EXPECT_EQ(raw.first("SELECT count(*) FROM schema_migration WHERE version = 8"), "1");
+    auto rows = store->searchStockRows({"QZQZQ"}, 500);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "ŞAFT");
+    EXPECT_EQ(rows[0].brand, "BOSCH");
+    EXPECT_TRUE(rows[1].hasPicture);
+    for (const Stock& s : rows) EXPECT_EQ(s, *store->stock(s.stokno)) << s.stokno;
+    // The triggers on pictures still mark the row, the indexes still serve, the keys still hold.
+    raw.exec("DELETE FROM picture WHERE stokno = 2");
+    EXPECT_FALSE(store->searchStockRows({"QZQZQ"}, 500)[1].hasPicture);
+    EXPECT_EQ(store->searchStockRows({"AB-1"}, 500).front().stokno, 1);
+    EXPECT_EQ(raw.first("SELECT count(*) FROM pragma_index_list('stock')"), "3");
+    EXPECT_EQ(raw.first("SELECT count(*) FROM pragma_foreign_key_check"), "1");  // the orphan only
+    EXPECT_THROW(raw.exec("INSERT INTO barcode(stokno, barcode) VALUES(77, 'NONE')"), std::exception);
+    EXPECT_THROW(raw.exec("DELETE FROM stock WHERE stokno = 1"), std::exception);
+    store.reset();
+    d.drop();
+}
+
 // A search reads the brand, model and group names apart from the rows; every record must still
 // read as the part itself does, also a part without them.
 TEST_F(Search, RowsReadAsThePartItself) {
@@ -285,6 +361,93 @@ TEST_F(Search, RowsReadAsThePartItself) {
         return !s.brand.empty() && !s.model.empty() && !s.group.empty();
     }));
     EXPECT_TRUE(db->searchStockRows({"ECROU"}, 500).front().brand.empty());
+}
+
+// The rows of a search come from what the store keeps for answers; after any change of a part
+// they must still read exactly as the part's own columns do, whatever its texts hold.
+TEST_F(Search, PartsOfAnyTextsAndNumbersReadAsThemselves) {
+    std::vector<Stock> rows;
+    auto compare = [&rows](const char* when) {
+        SCOPED_TRACE(when);
+        rows = db->searchStockRows({"QZQZQ"}, 500);
+        ASSERT_EQ(rows.size(), 3u);
+        for (const Stock& s : rows) {
+            auto alone = db->stock(s.stokno);
+            ASSERT_TRUE(alone);
+            EXPECT_EQ(s, *alone) << s.stokno;
+        }
+    };
+    compare("as inserted");
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0].stokno, 930001);
+    EXPECT_EQ(rows[0].code, "ÇŞ-1:2");
+    EXPECT_EQ(rows[0].name, "12:ŞİŞE ĞÜÖ");
+    EXPECT_EQ(rows[0].barcodeNo, 9223372036854775807LL);
+    EXPECT_FALSE(rows[0].brand.empty());
+    EXPECT_TRUE(rows[0].isNew && rows[0].isCampaign && rows[0].warehouse2);
+    EXPECT_EQ(rows[1].barcodeNo, -1);
+    EXPECT_TRUE(rows[1].code.empty() && rows[1].unit.empty() && rows[1].brand.empty());
+    EXPECT_EQ(rows[2].name.size(), 1000u);
+    EXPECT_EQ(rows[2].code.size(), 2u + 300u * 2u);
+
+    raw->exec("UPDATE stock SET name = 'YENİ AD', vat = 8, state = 2, brand_id = NULL, oem4 = '4:', "
+              "is_new = 0 WHERE stokno = 930001");
+    raw->exec("UPDATE stock SET barcode_no = 42, unit = 'ÇİFT', group_id = (SELECT max(id) FROM stock_group), "
+              "warehouse2 = 1 WHERE stokno = 930002");
+    raw->exec("INSERT INTO picture(stokno, mime, bytes) VALUES(930003, 'image/jpeg', " +
+              std::string(teststore::postgres() ? "'\\x00'" : "x'00'") + ")");
+    compare("after updates");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "YENİ AD");
+    EXPECT_EQ(rows[0].vat, 8);
+    EXPECT_TRUE(rows[0].brand.empty());
+    EXPECT_EQ(rows[0].oem[3], "4:");
+    EXPECT_EQ(rows[1].unit, "ÇİFT");
+    EXPECT_FALSE(rows[1].group.empty());
+    EXPECT_TRUE(rows[2].hasPicture);
+}
+
+TEST(AnswerText, ReadsItsFormAndRefusesAnyOther) {
+    rows::StockNames names;
+    names.brand[7] = "BOSCH";
+    names.group[2] = "FREN";
+    const std::string good = "123 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET";
+    StockView s;
+    ASSERT_TRUE(rows::readAnswerText(good, s, names));
+    EXPECT_EQ(s.barcodeNo, 123);
+    EXPECT_EQ(s.brand, "BOSCH");
+    EXPECT_EQ(s.model, "");
+    EXPECT_EQ(s.group, "FREN");
+    EXPECT_EQ(s.vat, 18);
+    EXPECT_EQ(s.state, 3);
+    EXPECT_TRUE(s.warehouse2 && !s.isNew && s.isCampaign);
+    EXPECT_EQ(s.code, "AB:CD");
+    EXPECT_EQ(s.name, "ŞE");
+    EXPECT_EQ(s.otherName, "");
+    EXPECT_EQ(s.finishCode, " ");
+    EXPECT_EQ(s.unit, "ADET");
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::vector<Case> bad = {
+        {"empty", ""},
+        {"a number short", "123 7 0 2 18 3 1 0 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"a number without its space", "123 7 0 2 18 3 1 0 1"},
+        {"a number that is not one", "123 7 x 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"a number too large", "99999999999999999999 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"a text short", "123 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:"},
+        {"a text longer than what is left", "123 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:5:ADET"},
+        {"a length without its colon", "123 7 0 2 18 3 1 0 1 5AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"a negative length", "123 7 0 2 18 3 1 0 1 -5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"something after the last text", good + "X"},
+    };
+    for (auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        StockView v;
+        EXPECT_FALSE(rows::readAnswerText(c.text, v, names));
+    }
 }
 
 // The rows are handed on while the store reads them: what the caller throws must come out as it
