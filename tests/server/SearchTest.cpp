@@ -293,13 +293,23 @@ TEST(StockAnswerText, AddedWhenAnOlderStoreIsMigrated) {
     teststore::DemoDb d = teststore::emptyDb("answer-upgrade");
     d.open();
     {
-        // The stock table as it was: today's without its last column.
         teststore::Sql raw(d.db);
-        std::string table = raw.first("SELECT sql FROM sqlite_master WHERE name = 'stock'");
-        const auto column = table.find("answer_text TEXT GENERATED");
-        ASSERT_NE(column, std::string::npos);
-        table = table.substr(0, table.rfind(',', column)) + ")";
-        table.replace(0, table.find('('), "CREATE TABLE stock_before");
+        // The stock table as it was before.
+        const std::string table =
+            "CREATE TABLE stock_before(stokno INTEGER PRIMARY KEY, barcode_no INTEGER NOT NULL DEFAULT 0, "
+            "code TEXT NOT NULL, name TEXT NOT NULL, other_name TEXT NOT NULL DEFAULT '', "
+            "finish_code TEXT NOT NULL DEFAULT '', maker_code TEXT NOT NULL DEFAULT '', "
+            "oem1 TEXT NOT NULL DEFAULT '', oem2 TEXT NOT NULL DEFAULT '', oem3 TEXT NOT NULL DEFAULT '', "
+            "oem4 TEXT NOT NULL DEFAULT '', oem_no TEXT NOT NULL DEFAULT '', special_code TEXT NOT NULL DEFAULT '', "
+            "dept_code TEXT NOT NULL DEFAULT '', product_code TEXT NOT NULL DEFAULT '', "
+            "brand_id INTEGER REFERENCES brand(id), model_id INTEGER REFERENCES vehicle_model(id), "
+            "group_id INTEGER REFERENCES stock_group(id), unit TEXT NOT NULL DEFAULT 'ADET', "
+            "vat INTEGER NOT NULL DEFAULT 20, list_price REAL NOT NULL DEFAULT 0, "
+            "campaign_price REAL NOT NULL DEFAULT 0, state INTEGER NOT NULL DEFAULT 1, "
+            "warehouse2 INTEGER NOT NULL DEFAULT 0, on_hand REAL NOT NULL DEFAULT 0, "
+            "supplier_orders REAL NOT NULL DEFAULT 0, is_new INTEGER NOT NULL DEFAULT 0, "
+            "is_campaign INTEGER NOT NULL DEFAULT 0, search_text TEXT NOT NULL DEFAULT '', "
+            "has_picture INTEGER NOT NULL DEFAULT 0, open_order_qty REAL NOT NULL DEFAULT 0)";
         raw.exec("PRAGMA foreign_keys=OFF");
         raw.exec("BEGIN");
         raw.exec(table);
@@ -310,8 +320,8 @@ TEST(StockAnswerText, AddedWhenAnOlderStoreIsMigrated) {
         raw.exec("DELETE FROM schema_migration WHERE version = 8");
         raw.exec("COMMIT");
         raw.exec("INSERT INTO brand(id, name) VALUES(5, 'BOSCH')");
-        raw.exec("INSERT INTO stock(stokno, code, name, brand_id, list_price, search_text) VALUES "
-                 "(1, 'AB-1', 'ŞAFT', 5, 10.5, 'AB-1 AB1 ŞAFT QZQZQ'), (2, 'AB-2', 'PUL', NULL, 1, 'AB-2 AB2 PUL QZQZQ')");
+        raw.exec("INSERT INTO stock(stokno, code, name, brand_id, list_price, on_hand, search_text) VALUES "
+                 "(1, 'AB-1', 'ŞAFT', 5, 10.5, 3, 'AB-1 AB1 ŞAFT QZQZQ'), (2, 'AB-2', 'PUL', NULL, 1, 0, 'AB-2 AB2 PUL QZQZQ')");
         raw.exec("INSERT INTO barcode(stokno, barcode) VALUES(1, '8690001')");
         raw.exec("INSERT INTO picture(stokno, mime, bytes) VALUES(2, 'image/jpeg', x'00')");
         // A row that already pointed at nothing stops no migration.
@@ -330,6 +340,8 @@ TEST(StockAnswerText, AddedWhenAnOlderStoreIsMigrated) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "ŞAFT");
     EXPECT_EQ(rows[0].brand, "BOSCH");
+    EXPECT_EQ(rows[0].listPrice, 10.5);
+    EXPECT_EQ(rows[0].onHand, 3);
     EXPECT_TRUE(rows[1].hasPicture);
     for (const Stock& s : rows) EXPECT_EQ(s, *store->stock(s.stokno)) << s.stokno;
     // The triggers on pictures still mark the row, the indexes still serve, the keys still hold.
@@ -427,6 +439,13 @@ TEST(AnswerText, ReadsItsFormAndRefusesAnyOther) {
     EXPECT_EQ(s.finishCode, " ");
     EXPECT_EQ(s.unit, "ADET");
 
+    // The ends of the range of whole numbers.
+    ASSERT_TRUE(rows::readAnswerText("-9223372036854775808 9223372036854775807 -1 0 0 0 0 0 0 "
+                                     "0:0:0:0:0:0:0:0:0:0:0:0:0:0:", s, names));
+    EXPECT_EQ(s.barcodeNo, INT64_MIN);
+    EXPECT_EQ(s.brand, "");
+    EXPECT_EQ(s.code, "");
+
     struct Case {
         const char* what;
         std::string text;
@@ -437,6 +456,9 @@ TEST(AnswerText, ReadsItsFormAndRefusesAnyOther) {
         {"a number without its space", "123 7 0 2 18 3 1 0 1"},
         {"a number that is not one", "123 7 x 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
         {"a number too large", "99999999999999999999 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"one past the largest", "9223372036854775808 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"one past the smallest", "-9223372036854775809 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
+        {"a sign alone", "- 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
         {"a text short", "123 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:"},
         {"a text longer than what is left", "123 7 0 2 18 3 1 0 1 5:AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:5:ADET"},
         {"a length without its colon", "123 7 0 2 18 3 1 0 1 5AB:CD3:ŞE0:1: 0:0:0:0:0:0:0:0:0:4:ADET"},
