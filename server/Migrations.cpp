@@ -89,6 +89,7 @@ void migrateSqlite(sql::Connection& db) {
         if (after > violations)
             throw std::runtime_error("migration " + m.name + " leaves " + std::to_string(after - violations) +
                                      " rows pointing at rows that are not there");
+        violations = after;
         auto ins = db.prepare("INSERT INTO schema_migration(version, name) VALUES(?1, ?2)");
         ins.bindAll(m.version, m.name);
         ins.run();
