@@ -319,6 +319,7 @@ TEST(StockAnswerText, AddedWhenAnOlderStoreIsMigrated) {
         raw.exec("PRAGMA legacy_alter_table=OFF");
         raw.exec("DELETE FROM schema_migration WHERE version = 8");
         raw.exec("COMMIT");
+        raw.exec("PRAGMA foreign_keys=ON");
         raw.exec("INSERT INTO brand(id, name) VALUES(5, 'BOSCH')");
         raw.exec("INSERT INTO stock(stokno, code, name, brand_id, list_price, on_hand, search_text) VALUES "
                  "(1, 'AB-1', 'ŞAFT', 5, 10.5, 3, 'AB-1 AB1 ŞAFT QZQZQ'), (2, 'AB-2', 'PUL', NULL, 1, 0, 'AB-2 AB2 PUL QZQZQ')");
