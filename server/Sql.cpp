@@ -1,5 +1,6 @@
 #include "server/Sql.h"
 
+#include "server/PrefetchVfs.h"
 #include "server/SearchGrams.h"
 
 #include <sqlite3.h>
@@ -37,7 +38,7 @@ Connection::Connection(const std::string& path) {
     };
     configureLibrary();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+                        prefetchingVfs()) != SQLITE_OK)
         cannotOpen("out of memory");
     constexpr int kBusyMs = 10000;
     sqlite3_busy_timeout(db_, kBusyMs);
