@@ -77,7 +77,12 @@ void containsText(sqlite3_context* ctx, int, sqlite3_value** argv) {
 constexpr const char* kAnswerArguments =
     "s.stokno, s.answer_text, s.has_picture, s.list_price, s.campaign_price, s.on_hand, s.supplier_orders, "
     "s.open_order_qty";
-constexpr int kAnswerArgumentCount = 8;
+constexpr int kAnswerArgumentCount = [] {
+    int n = 1;
+    for (const char* p = kAnswerArguments; *p; ++p) n += *p == ',';
+    return n;
+}();
+static_assert(kAnswerArgumentCount == 8);  // what StockRowSink::call reads
 
 struct SqliteStorage::StockRowSink {
     const StockNames* names = nullptr;

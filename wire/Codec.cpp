@@ -410,14 +410,16 @@ void TableWriter::otherInteger(std::int64_t v) {
     advance();
 }
 
-// The presence byte, the length and the bytes of a text or blob cell.
-void TableWriter::sized(std::string_view bytes, const char* what) {
-    std::uint32_t n = fromLittle(checkedLength(bytes.size(), what));
-    char* p = room(1 + 4 + bytes.size());
+// The presence byte and the length of a text or blob cell of n bytes, with room for its bytes,
+// after what counts as written: the caller puts the bytes at the pointer returned and counts the
+// cell (5 + n bytes) once it is whole. Inlined: every text cell of a large answer passes here.
+[[gnu::always_inline]] inline char* TableWriter::cellHead(std::size_t n, const char* what) {
+    const std::uint32_t len = fromLittle(checkedLength(n, what));
+    if (out_.size() - used_ < 5 + n) grow(5 + n);
+    char* p = out_.data() + used_;
     p[0] = 1;
-    std::memcpy(p + 1, &n, 4);
-    std::memcpy(p + 5, bytes.data(), bytes.size());
-    advance();
+    std::memcpy(p + 1, &len, 4);
+    return p + 5;
 }
 
 // Copies and checks the text in one pass: only a text with a byte above ASCII is checked in full,
@@ -425,12 +427,7 @@ void TableWriter::sized(std::string_view bytes, const char* what) {
 void TableWriter::text(std::string_view v) {
     if (type() != FieldType::Text) mismatch();
     const std::size_t n = v.size();
-    const std::uint32_t len = fromLittle(checkedLength(n, "text cell"));
-    if (out_.size() - used_ < 5 + n) grow(5 + n);
-    char* p = out_.data() + used_;
-    p[0] = 1;
-    std::memcpy(p + 1, &len, 4);
-    if (highBits<true>(v.data(), n, p + 5) != 0) {
+    if (highBits<true>(v.data(), n, cellHead(n, "text cell")) != 0) {
         const auto* b = reinterpret_cast<const unsigned char*>(v.data());
         if (!wellFormed(b, b + n)) throw Error("cannot send text cell: not valid UTF-8");
     }
@@ -446,7 +443,9 @@ void TableWriter::boolean(bool v) {
 
 void TableWriter::blob(std::string_view bytes) {
     if (type() != FieldType::Blob) mismatch();
-    sized(bytes, "blob cell");
+    std::memcpy(cellHead(bytes.size(), "blob cell"), bytes.data(), bytes.size());
+    used_ += 5 + bytes.size();
+    advance();
 }
 
 void TableWriter::cell(const Cell& c) {

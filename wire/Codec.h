@@ -172,7 +172,7 @@ private:
         std::memcpy(p + 1, &v, sizeof(T));
     }
     void otherInteger(std::int64_t v);  // the cases integer() does not write inline
-    void sized(std::string_view bytes, const char* what);  // writes the cell and moves on
+    char* cellHead(std::size_t n, const char* what);  // a text or blob cell's start
 
     std::string& out_;
     std::vector<Column> columns_;
