@@ -210,8 +210,15 @@ int main(int argc, char** argv) {
                 std::cerr << "korvel-server: bilgisayar ID'si bulunamadı\n";
                 return 1;
             }
-            storage.bindComputer(id, u->id);
-            std::cerr << "bilgisayar " << id << " -> " << user << " kaydedildi\n";
+            // --demo alone binds this computer to DEMO only once: a later --register (say, to
+            // PERSONEL) survives the next start of the demo server.
+            const auto current = storage.userByComputer(id);
+            if (a.registerUser.empty() && current) {
+                std::cerr << "bilgisayar " << id << " -> " << current->name << " (kayıtlı)\n";
+            } else {
+                storage.bindComputer(id, u->id);
+                std::cerr << "bilgisayar " << id << " -> " << user << " kaydedildi\n";
+            }
             if (!a.demo) return 0;
         }
 

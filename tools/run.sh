@@ -14,6 +14,19 @@ if [ -x "$build/server/korvel-server" ]; then
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   sleep 1
 fi
+server_bin="$build/server/korvel-server"
+cat <<EOF
+
+Korvel B2B demo. The demo database is in $data/korvel.db.
+  Log in as the demo customer: user DEMO, password DEMO123.
+  Try first: type a part word such as "fren" in the search box and press Enter; add a part to the
+  cart; open the cart page and "Önceki Siparişler".
+  As a sales representative: while this runs, register this computer to PERSONEL in another terminal
+      $server_bin --db $data/korvel.db --register PERSONEL
+    then log in as user PERSONEL, password PERSONEL123 (--register DEMO turns it back).
+  Fresh demo data: close the program, then  rm -rf $data  and run this command again.
+
+EOF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running the client under Xvfb." >&2
   exec_cmd=(xvfb-run -a -s "-screen 0 1366x768x24" "$build/app/korvel")
