@@ -153,17 +153,18 @@ void registerNoticeMethods(Registry& r) {
         {"vn", "tax number"},
         {"yetkili", "contact person"},
         {"kullaniciadi", "user name"},
-        {"sifre", "the password (for a password change: the new one)"},
+        {"sifre", "the password typed in the form (a password-change request: the one asked for)"},
         {"mail", "e-mail address"},
         {"kargoambar", "the cargo company or depot the customer uses"},
-        {"konu", "the message's text"},
+        {"konu", "the message: its lines joined by commas, a line quoted where it needs it"},
     };
     auto mailDeclaration = [](const char* name, const char* what, std::size_t texts) {
         Method m(name, what);
         for (std::size_t i = 0; i < texts; ++i) m.in(mailTexts[i].first, wire::Kind::Text, mailTexts[i].second);
         return m.returns(wire::Kind::Int32, "1: stored")
-            .showing("Every text is stored under its parameter name as a JSON object in the outbox, with "
-                     "`gonderen` (the connection's user) added; the computer ID recorded is the connection's.");
+            .showing("The outbox keeps every text under its parameter name in one JSON object, with `gonderen` "
+                     "(the connection's user) added; the computer ID it records is the connection's, whatever "
+                     "`idsi` says.");
     };
     auto mailMethod = [&db](const char* kind) {
         return [&db, kind](const wire::Call& c, const Caller& who) {
