@@ -19,48 +19,77 @@ namespace {
 
 const char* const kInternalErrorText = "sunucuda bir hata oluştu, lütfen daha sonra tekrar deneyiniz";
 
-std::string typeName(char k) {
-    switch (k) {
-    case 'i': return "int";
-    case 'd': return "double";
-    case 't': return "text";
-    case 'o': return "TSonucBilgisi";
-    case 'L': return "out int64";
-    default: return "?";
-    }
+bool kindAccepted(const methods::Param& p, const Value& v) {
+    if (p.direction == methods::Direction::Out) return v.kind() == wire::Kind::Null || v.kind() == p.kind;
+    if (p.kind == wire::Kind::Object) return v.kind() == wire::Kind::Object || v.kind() == wire::Kind::Null;
+    return v.kind() == p.kind;
 }
 
-bool kindMatches(char k, const Value& v) {
-    switch (k) {
-    case 'i': return v.kind() == wire::Kind::Int32;
-    case 'd': return v.kind() == wire::Kind::Double;
-    case 't': return v.kind() == wire::Kind::Text;
-    case 'o': return v.kind() == wire::Kind::Object || v.kind() == wire::Kind::Null;
-    case 'L': return v.kind() == wire::Kind::Null || v.kind() == wire::Kind::Int64;
-    default: return false;
-    }
+std::string position(std::size_t i, const std::string& name) {
+    return "parametre " + std::to_string(i) + " (" + name + ")";
 }
 
 }  // namespace
 
+std::string acceptedKinds(const methods::Param& p) {
+    if (p.direction == methods::Direction::Out) return std::string("Null ya da ") + methods::valueKindName(p.kind);
+    if (p.kind == wire::Kind::Object) return "Object ya da Null";
+    return methods::valueKindName(p.kind);
+}
+
+std::string unknownMethodText(const std::string& command) { return "Bilinmeyen metot: " + command.substr(0, 200); }
+
+std::string parameterCountText(const std::string& method, std::size_t expected, std::size_t got) {
+    return method + ": parametre sayısı hatalı (beklenen " + std::to_string(expected) + ", gelen " +
+           std::to_string(got) + ")";
+}
+
+std::string parameterKindText(const std::string& method, std::size_t i, const std::string& name,
+                              const std::string& expected, const std::string& got) {
+    return method + ": " + position(i, name) + " tipi hatalı (beklenen " + expected + ", gelen " + got + ")";
+}
+
+std::string parameterTooLongText(const std::string& method, std::size_t i, const std::string& name) {
+    return method + ": " + position(i, name) + " çok uzun (en fazla " + std::to_string(methods::kMaxText) + " bayt)";
+}
+
+std::string parameterNulText(const std::string& method, std::size_t i, const std::string& name) {
+    return method + ": " + position(i, name) + " geçersiz bir karakter içeriyor";
+}
+
+std::string internalErrorText(const std::string& method) { return method + ": " + kInternalErrorText; }
+
 struct ServerMethods::Entry {
-    std::string signature;
-    methods::Handler handler;
-    methods::Access access;
+    methods::Method method;
+    methods::HandlerWithOutputs handler;
 };
 
 class ServerMethods::Adder final : public methods::Registry {
 public:
     explicit Adder(ServerMethods& m) : m_(m) {}
-    void add(const char* name, const char* signature, methods::Handler h, methods::Access access) override {
-        m_.methods_.emplace(std::string("TServerMethods1.") + name,
-                            std::make_unique<Entry>(Entry{signature, std::move(h), access}));
+    void add(methods::Method method, methods::Handler h) override {
+        addWithOutputs(std::move(method), [h = std::move(h)](const wire::Call& c, const methods::Caller& who,
+                                                             methods::Outputs&) { return h(c, who); });
+    }
+    void addWithOutputs(methods::Method method, methods::HandlerWithOutputs h) override {
+        std::string command = "TServerMethods1." + method.name;
+        auto entry = std::make_unique<Entry>(Entry{std::move(method), std::move(h)});
+        const Entry* e = entry.get();
+        if (!m_.methods_.emplace(std::move(command), std::move(entry)).second)
+            throw std::logic_error("method registered twice: " + e->method.name);
+        m_.order_.push_back(e);
     }
     Storage& storage() override { return m_.db_; }
 
 private:
     ServerMethods& m_;
 };
+
+std::vector<const methods::Method*> ServerMethods::methodTable() const {
+    std::vector<const methods::Method*> out;
+    for (const Entry* e : order_) out.push_back(&e->method);
+    return out;
+}
 
 ServerMethods::ServerMethods(Storage& storage, bool logCalls, AuthOptions auth)
     : db_(storage), log_(logCalls), auth_(storage, [&] {
@@ -118,24 +147,24 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
     std::string internal;
     auto it = methods_.find(call.command);
     if (it == methods_.end()) {
-        answer = wire::Answer::failure("Bilinmeyen metot: " + call.command.substr(0, 200));
+        answer = wire::Answer::failure(unknownMethodText(call.command));
     } else {
         const Entry& entry = *it->second;
-        const std::string& sig = entry.signature;
-        std::string shortName = call.command.substr(16);
+        const std::vector<methods::Param>& params = entry.method.params;
+        const std::string& shortName = entry.method.name;
         try {
-            if (call.params.size() != sig.size())
-                refuse(shortName + ": parametre sayısı hatalı (beklenen " + std::to_string(sig.size()) + ", gelen " +
-                       std::to_string(call.params.size()) + ")");
-            for (std::size_t i = 0; i < sig.size(); ++i) {
-                if (!kindMatches(sig[i], call.params[i]))
-                    refuse(shortName + ": " + std::to_string(i + 1) + ". parametrenin tipi hatalı (beklenen " +
-                           typeName(sig[i]) + ", gelen " + wire::kindName(call.params[i].kind()) + ")");
-                if (sig[i] == 't' && call.params[i].asText().size() > methods::kMaxText)
-                    refuse(shortName + ": " + std::to_string(i + 1) + ". parametre çok uzun");
+            if (call.params.size() != params.size())
+                refuse(parameterCountText(shortName, params.size(), call.params.size()));
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                const methods::Param& p = params[i];
+                const Value& v = call.params[i];
+                if (!kindAccepted(p, v))
+                    refuse(parameterKindText(shortName, i, p.name, acceptedKinds(p), methods::valueKindName(v.kind())));
+                if (v.kind() == wire::Kind::Text && v.asText().size() > methods::kMaxText)
+                    refuse(parameterTooLongText(shortName, i, p.name));
                 // No text of this system holds a NUL character; storage would cut it short.
-                if (sig[i] == 't' && call.params[i].asText().find('\0') != std::string::npos)
-                    refuse(shortName + ": " + std::to_string(i + 1) + ". parametre geçersiz bir karakter içeriyor");
+                if (v.kind() == wire::Kind::Text && v.asText().find('\0') != std::string::npos)
+                    refuse(parameterNulText(shortName, i, p.name));
             }
             // The user is read again on every call (or taken as the handshake of this same call
             // read it): a user made inactive is refused at once.
@@ -153,17 +182,30 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
                     who.password = peer.credentials.password;
                 }
             }
-            if (entry.access == methods::Access::ActiveUser && (!who.verified || who.user.active != 1))
+            const methods::Access access = entry.method.access;
+            if (access != methods::Access::Anyone && (!who.verified || who.user.active != 1))
                 refuse(methods::kInvalidSession);
-            Value result = entry.handler(call, who);
+            if (access == methods::Access::Staff && !methods::isStaff(who.user)) refuse(methods::kStaffOnly);
+            if (access == methods::Access::Manager && who.user.type != 2) refuse(methods::kManagerOnly);
+            methods::Outputs outputs;
+            Value result = entry.handler(call, who, outputs);
+            if (result.kind() != entry.method.result.kind)
+                throw std::logic_error(std::string("the result is ") + methods::valueKindName(result.kind()) +
+                                       ", declared " + methods::valueKindName(entry.method.result.kind));
             answer.ok = true;
-            answer.values.assign(sig.size() + 1, Value());
-            for (std::size_t i = 0; i < sig.size(); ++i)
-                if (sig[i] == 'L')
+            answer.values.assign(params.size() + 1, Value());
+            for (std::size_t i = 0; i < params.size(); ++i)
+                if (params[i].direction == methods::Direction::Out && params[i].kind == wire::Kind::Int64)
                     answer.values[i] = Value::int64(result.kind() == wire::Kind::Stream
                                                         ? static_cast<std::int64_t>(result.asStream().size())
                                                         : 0);
-            answer.values[sig.size()] = std::move(result);
+            for (auto& [pos, value] : outputs.values) {
+                if (pos >= params.size() || params[pos].direction == methods::Direction::In ||
+                    value.kind() != params[pos].kind)
+                    throw std::logic_error("output at position " + std::to_string(pos) + " does not match the declaration");
+                answer.values[pos] = std::move(value);
+            }
+            answer.values[params.size()] = std::move(result);
         } catch (const CallError& e) {
             answer = wire::Answer::failure(e.what());
         } catch (const std::invalid_argument& e) {
@@ -172,10 +214,10 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
         } catch (const std::exception& e) {
             // Storage and other internal failures: the detail is for the log only.
             internal = e.what();
-            answer = wire::Answer::failure(shortName + ": " + kInternalErrorText);
+            answer = wire::Answer::failure(internalErrorText(shortName));
         } catch (...) {
             internal = "unknown exception";
-            answer = wire::Answer::failure(shortName + ": " + kInternalErrorText);
+            answer = wire::Answer::failure(internalErrorText(shortName));
         }
     }
     if (log_) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/Auth.h"
 #include "server/Storage.h"
+#include "server/methods/Support.h"
 #include "wire/Value.h"
 
 namespace server {
@@ -35,6 +37,9 @@ public:
 
     Authenticator& authenticator() { return auth_; }
 
+    // Every method as it was declared, in the order of registration.
+    std::vector<const methods::Method*> methodTable() const;
+
 private:
     struct Entry;
     class Adder;
@@ -43,6 +48,19 @@ private:
     bool log_;
     Authenticator auth_;
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> methods_;
+    std::vector<const Entry*> order_;
 };
+
+// The refusals the dispatcher itself answers, for any method; positions count from 0 and kinds
+// carry the names of the value kinds on the wire.
+std::string unknownMethodText(const std::string& command);
+std::string parameterCountText(const std::string& method, std::size_t expected, std::size_t got);
+std::string parameterKindText(const std::string& method, std::size_t position, const std::string& name,
+                              const std::string& expected, const std::string& got);
+std::string parameterTooLongText(const std::string& method, std::size_t position, const std::string& name);
+std::string parameterNulText(const std::string& method, std::size_t position, const std::string& name);
+std::string internalErrorText(const std::string& method);
+// What a parameter position accepts, as the refusal names it ("Int32", "Object or Null", ...).
+std::string acceptedKinds(const methods::Param& p);
 
 }  // namespace server

@@ -12,11 +12,21 @@ void registerAccountMethods(Registry& r) {
     Storage& db = r.storage();
 
     // ------------------------------------------------------------ account
-    r.add("CariEkstreVer", "i", [&db](const wire::Call& c, const Caller& who) {
+    static const Columns statementColumns = {
+        {"CARINO", kInt}, {"TARIH", kDate}, {"TURADI", kText, 50}, {"EVRAK", kText, 30},
+        {"BORC", kFloat}, {"ALACAK", kFloat}, {"KUR", kText, 5}, {"BAKIYE", kFloat},
+        {"D", kText, 1}, {"IDNO", kInt}, {"ACIKLAMA", kText, 250}};
+    r.add(Method("CariEkstreVer",
+                 "The customer's account movements in date order: `TURADI` the movement's kind (\"Satış Faturası\", "
+                 "\"Tahsilat\", ...), `EVRAK` the document number, `BORC` debit, `ALACAK` credit, `BAKIYE` the "
+                 "running balance and `D` its side (\"B\" debtor, \"A\" creditor, \" \" settled), `IDNO` the "
+                 "movement (for `FaturaGetir`, `FaturaAltGetir`, `Tahsilat` and `SanalposSiranoVer`).")
+              .in("carino", wire::Kind::Int32, "the customer")
+              .returnsTable(wire::Kind::RowSet, "one row per movement", statementColumns)
+              .forCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
-        Table t = makeTable({{"CARINO", kInt}, {"TARIH", kDate}, {"TURADI", kText, 50}, {"EVRAK", kText, 30},
-                             {"BORC", kFloat}, {"ALACAK", kFloat}, {"KUR", kText, 5}, {"BAKIYE", kFloat},
-                             {"D", kText, 1}, {"IDNO", kInt}, {"ACIKLAMA", kText, 250}});
+        Table t = makeTable(statementColumns);
         double balance = 0;
         for (const Movement& m : db.movements(cu.carino)) {
             balance += m.debit - m.credit;
@@ -26,13 +36,7 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("FaturaGetir", "ii", [&db](const wire::Call& c, const Caller& who) {
-        Customer cu = customerFor(db, who, argInt(c, 0));
-        int idno = argInt(c, 1);
-        auto inv = db.invoice(idno);
-        if (!inv || inv->movement.carino != cu.carino || inv->movement.type.find("Fatura") == std::string::npos)
-            refuse("Fatura bulunamadı: " + std::to_string(idno));
-        Table t = makeTable({
+    static const Columns invoiceColumns = {
             {"OEMNO", kText, 50}, {"STOKADI", kText, 150}, {"FINISHKOD", kText, 50}, {"MARKA", kText, 50},
             {"MODEL", kText, 50}, {"ANAGRUP", kText, 50}, {"OZELKOD", kText, 25}, {"BIRIM", kText, 20},
             {"BARKOD", kText, 50}, {"STOKHAR_HAREKETTARIHI", kDate}, {"STOKHAR_HAREKETTIPI2", kText, 50},
@@ -51,7 +55,24 @@ void registerAccountMethods(Registry& r) {
             {"SIPARISEVRAKNO", kText, 30}, {"SIPARISTARIHI", kDate}, {"IRSALIYETIPINO", kInt},
             {"IRSALIYETIP2", kText, 30}, {"STOKCARIKOD", kText, 25}, {"SUBE_NO", kInt}, {"STOKHAR_CARINO", kInt},
             {"KUR_KURSIMGE", kText, 5}, {"SATICIADI", kText, 50}, {"URETICIKODU", kText, 50}, {"DPKOD", kText, 25},
-            {"ENADI", kText, 50}, {"PKOD", kText, 25}, {"BELGENO", kText, 30}, {"IDNO", kInt}});
+            {"ENADI", kText, 50}, {"PKOD", kText, 25}, {"BELGENO", kText, 30}, {"IDNO", kInt}};
+    r.add(Method("FaturaGetir",
+                 "The lines of one invoice, one row per line; every row repeats the header (date "
+                 "`STOKHAR_HAREKETTARIHI`, kind `STOKHAR_HAREKETTIPI2`, `SATICIADI`, `EVRAKNO`, `STOKHAR_VADE` in "
+                 "days). `STOKHAR_TLTUTAR` = quantity x price; `STOKHAR_INDIRIM1`-`4` are the rates; the "
+                 "foreign-currency and unused columns are 0 or empty.")
+              .in("carino", wire::Kind::Int32, "the customer")
+              .in("idnosu", wire::Kind::Int32, "the invoice's movement (`IDNO` of `CariEkstreVer`)")
+              .returnsTable(wire::Kind::RowSet, "one row per invoice line", invoiceColumns)
+              .forCustomer()
+              .refuses({"Fatura bulunamadı: <idnosu>"}),
+          [&db](const wire::Call& c, const Caller& who) {
+        Customer cu = customerFor(db, who, argInt(c, 0));
+        int idno = argInt(c, 1);
+        auto inv = db.invoice(idno);
+        if (!inv || inv->movement.carino != cu.carino || inv->movement.type.find("Fatura") == std::string::npos)
+            refuse("Fatura bulunamadı: " + std::to_string(idno));
+        Table t = makeTable(invoiceColumns);
         const Movement& m = inv->movement;
         for (const InvoiceLine& l : inv->lines) {
             const Stock& s = l.item;
@@ -70,7 +91,16 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("FaturaAltGetir", "i", [&db](const wire::Call& c, const Caller& who) {
+    static const Columns invoiceTotalColumns = {
+        {"TOPLAM", kFloat}, {"TOPLAMINDIRIM", kFloat}, {"MATRAH", kFloat}, {"KDVTUTAR", kFloat}, {"KDVDAHIL", kFloat}};
+    r.add(Method("FaturaAltGetir",
+                 "The totals of one invoice in one row: `TOPLAM` gross, `TOPLAMINDIRIM` discounts, `MATRAH` net, "
+                 "`KDVTUTAR` VAT, `KDVDAHIL` net + VAT (the statement line's `BORC`).")
+              .in("idnosu", wire::Kind::Int32, "the invoice's movement (`IDNO` of `CariEkstreVer`)")
+              .returnsTable(wire::Kind::RowSet, "one row", invoiceTotalColumns)
+              .refuses({"Fatura bulunamadı: <idnosu>"})
+              .forNonZeroCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         int idno = argInt(c, 0);
         auto inv = db.invoice(idno);
         if (!inv || inv->movement.type.find("Fatura") == std::string::npos)
@@ -84,18 +114,25 @@ void registerAccountMethods(Registry& r) {
             net += a.net;
             vat += a.vat;
         }
-        Table t = makeTable({{"TOPLAM", kFloat}, {"TOPLAMINDIRIM", kFloat}, {"MATRAH", kFloat},
-                             {"KDVTUTAR", kFloat}, {"KDVDAHIL", kFloat}});
+        Table t = makeTable(invoiceTotalColumns);
         t.appendRow({F(round2(gross)), F(round2(disc)), F(round2(net)), F(round2(vat)), F(round2(net + vat))});
         return Value::rowSet(std::move(t));
     });
 
-    r.add("Tahsilat", "i", [&db](const wire::Call& c, const Caller& who) {
+    static const Columns collectionColumns = {
+        {"Tarih", kDate},  {"Türü", kText, 30},         {"Cins", kText, 30},  {"EvrakNo", kText, 30},
+        {"Vade", kDate},   {"Tutar", kFloat},           {"Kur", kText, 5},    {"KurTL", kFloat},
+        {"Açıklama", kText, 250}, {"Döviz Tutar", kFloat}, {"Ref", kText, 30}, {"Saat", kText, 5}};
+    r.add(Method("Tahsilat",
+                 "The entries of one collection, columns named as the client shows them; \"Cins\" is "
+                 "\"Kredi Kartı\" or \"Havale\".")
+              .in("idnosu", wire::Kind::Int32, "the collection's movement (`IDNO` of `CariEkstreVer`)")
+              .returnsTable(wire::Kind::RowSet, "one row per entry", collectionColumns)
+              .refuses({"Tahsilat bulunamadı: <idnosu>"})
+              .forNonZeroCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         int idno = argInt(c, 0);
-        Table t = makeTable({{"Tarih", kDate}, {"Türü", kText, 30}, {"Cins", kText, 30}, {"EvrakNo", kText, 30},
-                             {"Vade", kDate}, {"Tutar", kFloat}, {"Kur", kText, 5}, {"KurTL", kFloat},
-                             {"Açıklama", kText, 250}, {"Döviz Tutar", kFloat}, {"Ref", kText, 30},
-                             {"Saat", kText, 5}});
+        Table t = makeTable(collectionColumns);
         auto entries = db.collection(idno);
         if (entries.empty()) refuse("Tahsilat bulunamadı: " + std::to_string(idno));
         customerFor(db, who, entries.front().carino);
@@ -105,7 +142,12 @@ void registerAccountMethods(Registry& r) {
         return Value::rowSet(std::move(t));
     });
 
-    r.add("SanalposSiranoVer", "i", [&db](const wire::Call& c, const Caller& who) {
+    r.add(Method("SanalposSiranoVer", "The card payment behind a collection.")
+              .in("idnosu", wire::Kind::Int32, "the collection's movement (`IDNO` of `CariEkstreVer`)")
+              .returns(wire::Kind::Int32, "the card payment's number (`sirano` of `SAnalPosPdfVer`), 0 when the "
+                                          "movement was not paid by card")
+              .forNonZeroCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         int sirano = 0;
         auto entries = db.collection(argInt(c, 0));
         if (!entries.empty()) customerFor(db, who, entries.front().carino);
@@ -114,7 +156,12 @@ void registerAccountMethods(Registry& r) {
         return Value::int32(sirano);
     });
 
-    r.add("SAnalPosPdfVer", "iL", [&db](const wire::Call& c, const Caller& who) {
+    r.add(Method("SAnalPosPdfVer", "The receipt of a card payment.")
+              .in("sirano", wire::Kind::Int32, "the card payment (from `SanalposSiranoVer`)")
+              .streamLength("boy")
+              .returns(wire::Kind::Stream, "the receipt as a PDF file; empty (length 0) when there is no such payment")
+              .forNonZeroCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         auto p = db.cardPayment(argInt(c, 0));
         if (!p) return Value::stream({});
         auto cu = db.customer(p->carino);
@@ -125,7 +172,11 @@ void registerAccountMethods(Registry& r) {
 
 
     // ------------------------------------------------------------ status and warning
-    r.add("CariDurumVer", "i", [&db](const wire::Call& c, const Caller& who) {
+    r.add(Method("CariDurumVer", "The customer's balance.")
+              .in("carino", wire::Kind::Int32, "the customer")
+              .returns(wire::Kind::Text, "debit minus credit with two decimals and a point, e.g. \"1234.50\"")
+              .forCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         auto [debit, credit] = db.debitCredit(cu.carino);
         char buf[64];
@@ -133,7 +184,14 @@ void registerAccountMethods(Registry& r) {
         return Value::text(buf);
     });
 
-    r.add("CariVadeGunGecmismiBul", "i", [&db](const wire::Call& c, const Caller& who) {
+    r.add(Method("CariVadeGunGecmismiBul",
+                 "The overdue warning: the oldest debits are paid first with all credits, and what remains past "
+                 "its due date is named.")
+              .in("carino", wire::Kind::Int32, "the customer")
+              .returns(wire::Kind::Text, "empty, or \"Vadesi geçmiş 1.234,50 TL bakiyeniz var (en eski vade 12 gün "
+                                         "önce). Lütfen ödemenizi yapınız.\"")
+              .forCustomer(),
+          [&db](const wire::Call& c, const Caller& who) {
         Customer cu = customerFor(db, who, argInt(c, 0));
         double today = std::floor(nowAsDays());
         auto [amount, oldest] = db.overdue(cu.carino, today);

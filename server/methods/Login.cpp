@@ -9,7 +9,14 @@ namespace server::methods {
 void registerLoginMethods(Registry& r) {
     Storage& db = r.storage();
 
-    r.add("BuyukGetir", "t", [&db](const wire::Call& c, const Caller& who) {
+    r.add(Method("BuyukGetir", "The login's question: the user registered to a computer. The only method a connection "
+                               "whose credentials were not verified may call.")
+              .in("idsi", wire::Kind::Text, "the computer ID")
+              .returnsRecord(TSonucBilgisi::kTypeName,
+                             "the registered user's session record, `Varmi` false when no user is registered "
+                             "to the computer; `SIFRE` is empty unless the connection's credentials are that user's")
+              .who(Access::Anyone),
+          [&db](const wire::Call& c, const Caller& who) {
         const std::string& id = argText(c, 0);
         TSonucBilgisi s;
         s.SetBILGISAYARID(id);
@@ -50,7 +57,7 @@ void registerLoginMethods(Registry& r) {
             }
         }
         return Value::object(s.toJson());
-    }, Access::Anyone);
+    });
 }
 
 }  // namespace server::methods

@@ -1,45 +1,138 @@
 #include "server/methods/Support.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace server::methods {
 
+namespace {
+const char* const kNoSession = "Oturum bilgisi gönderilmedi";
+const char* const kUnreadableSession = "Oturum bilgisi okunamadı: ";
+const char* const kNoCustomer = "Cari seçilmedi";
+const char* const kUnknownCustomer = "Cari bulunamadı: ";
+const char* const kNotYourCustomer = "Bu cari için yetkiniz yok: ";
+const char* const kQuantityNotPositive = "Miktar sıfırdan büyük olmalı";
+const char* const kQuantityTooLarge = "Miktar çok büyük (en fazla 100000)";
+const char* const kNegativePrice = "Fiyat negatif olamaz";
+const char* const kPriceTooLarge = "Fiyat çok büyük";
+const char* const kVatOutOfRange = "KDV oranı 0 ile 100 arasında olmalı";
+const char* const kRateOutOfRange = "İndirim oranı -100 ile 100 arasında olmalı";
+
+void addOnce(std::vector<std::string>& errors, std::initializer_list<std::string> texts) {
+    for (const std::string& text : texts)
+        if (std::find(errors.begin(), errors.end(), text) == errors.end()) errors.push_back(text);
+}
+}  // namespace
+
+const char* valueKindName(wire::Kind k) {
+    switch (k) {
+    case wire::Kind::Null: return "Null";
+    case wire::Kind::Int32: return "Int32";
+    case wire::Kind::Int64: return "Int64";
+    case wire::Kind::Double: return "Double";
+    case wire::Kind::Bool: return "Bool";
+    case wire::Kind::Text: return "Text";
+    case wire::Kind::Object: return "Object";
+    case wire::Kind::RowSet: return "RowSet";
+    case wire::Kind::DataPacket: return "DataPacket";
+    case wire::Kind::Stream: return "Stream";
+    }
+    return "?";
+}
+
+const char* fieldTypeName(FieldType t) {
+    switch (t) {
+    case FieldType::Integer: return "Integer";
+    case FieldType::LargeInt: return "LargeInt";
+    case FieldType::Float: return "Float";
+    case FieldType::Text: return "Text";
+    case FieldType::DateTime: return "DateTime";
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Blob: return "Blob";
+    }
+    return "?";
+}
+
+void checkQuantity(double q) {
+    if (!(q > 0)) refuse(kQuantityNotPositive);
+    if (q > kMaxQuantity) refuse(kQuantityTooLarge);
+}
+void checkPrice(double p) {
+    if (p < 0) refuse(kNegativePrice);
+    if (p > kMaxPrice) refuse(kPriceTooLarge);
+}
+void checkVat(double v) {
+    if (v < 0 || v > 100) refuse(kVatOutOfRange);
+}
+void checkRate(double r) {
+    if (r < -100 || r > 100) refuse(kRateOutOfRange);
+}
+
+std::string notANumberText(const std::string& position) {
+    return "parametre " + position + " geçerli bir sayı değil";
+}
+
 double argDouble(const wire::Call& c, std::size_t i) {
     double v = c.params[i].asDouble();
-    if (!std::isfinite(v)) refuse(std::to_string(i + 1) + ". parametre geçerli bir sayı değil");
+    if (!std::isfinite(v)) refuse(notANumberText(std::to_string(i)));
     return v;
 }
 
 TSonucBilgisi argSession(const wire::Call& c, std::size_t i) {
     const Value& v = arg(c, i);
-    if (v.isNull() || v.asObject().is_null()) refuse("Oturum bilgisi gönderilmedi");
+    if (v.isNull() || v.asObject().is_null()) refuse(kNoSession);
     try {
         return TSonucBilgisi::fromJson(v.asObject());
     } catch (const std::exception& e) {
-        refuse(std::string("Oturum bilgisi okunamadı: ") + e.what());
+        refuse(std::string(kUnreadableSession) + e.what());
     }
 }
 
-void checkQuantity(double q) {
-    if (!(q > 0)) refuse("Miktar sıfırdan büyük olmalı");
-    if (q > kMaxQuantity) refuse("Miktar çok büyük (en fazla 100000)");
-}
-void checkPrice(double p) {
-    if (p < 0) refuse("Fiyat negatif olamaz");
-    if (p > kMaxPrice) refuse("Fiyat çok büyük");
-}
-void checkVat(double v) {
-    if (v < 0 || v > 100) refuse("KDV oranı 0 ile 100 arasında olmalı");
-}
-void checkRate(double r) {
-    if (r < -100 || r > 100) refuse("İndirim oranı -100 ile 100 arasında olmalı");
+Method& Method::session(std::string n, std::string meaning) {
+    Param p{std::move(n), wire::Kind::Object, Direction::In, std::move(meaning), TSonucBilgisi::kTypeName};
+    params.push_back(std::move(p));
+    addOnce(errors, {kNoSession, std::string(kUnreadableSession) + "<ayrıntı>", kInvalidSession});
+    return *this;
 }
 
-Table makeTable(std::initializer_list<Col> cols) {
+Method& Method::forCustomer() {
+    addOnce(errors, {kNoCustomer});
+    return forNonZeroCustomer();
+}
+
+Method& Method::forNonZeroCustomer() {
+    forCustomers = true;
+    addOnce(errors, {std::string(kUnknownCustomer) + "<carino>", std::string(kNotYourCustomer) + "<carino>"});
+    return *this;
+}
+
+Method& Method::numbers() {
+    addOnce(errors, {notANumberText("<N>")});
+    return *this;
+}
+Method& Method::quantityChecked() {
+    addOnce(errors, {kQuantityNotPositive, kQuantityTooLarge});
+    return *this;
+}
+Method& Method::priceChecked() {
+    addOnce(errors, {kNegativePrice, kPriceTooLarge});
+    return *this;
+}
+Method& Method::vatAndRatesChecked() {
+    addOnce(errors, {kVatOutOfRange, kRateOutOfRange});
+    return *this;
+}
+
+namespace {
+template <class List> Table tableOf(const List& cols) {
     Table t;
     for (auto& c : cols) t.columns.push_back({c.name, c.type, c.type == kText ? (c.size ? c.size : 100) : 0});
     return t;
 }
+}  // namespace
+
+Table makeTable(std::initializer_list<Col> cols) { return tableOf(cols); }
+Table makeTable(const Columns& cols) { return tableOf(cols); }
 
 std::string timeOfDay(double days) {
     double frac = days - std::floor(days);
@@ -50,6 +143,8 @@ std::string timeOfDay(double days) {
 }
 
 const char* const kInvalidSession = "Oturum geçersiz, lütfen yeniden giriş yapınız";
+const char* const kStaffOnly = "Bu işlem yalnız satış personeli içindir";
+const char* const kManagerOnly = "Fiyat değiştirme yetkiniz yok";
 
 bool isStaff(const User& u) { return u.type == 1 || u.type == 2; }
 int repFilter(const User& u) { return u.type == 1 ? u.repId : 0; }
@@ -61,10 +156,10 @@ bool mayActFor(const User& u, const Customer& c) {
 }
 
 Customer customerFor(Storage& db, const Caller& who, int carino) {
-    if (carino <= 0) refuse("Cari seçilmedi");
+    if (carino <= 0) refuse(kNoCustomer);
     auto c = db.customer(carino);
-    if (!c) refuse("Cari bulunamadı: " + std::to_string(carino));
-    if (!mayActFor(who.user, *c)) refuse("Bu cari için yetkiniz yok: " + std::to_string(carino));
+    if (!c) refuse(kUnknownCustomer + std::to_string(carino));
+    if (!mayActFor(who.user, *c)) refuse(kNotYourCustomer + std::to_string(carino));
     return *c;
 }
 
@@ -78,7 +173,7 @@ TSonucBilgisi sessionArg(const wire::Call& c, std::size_t i, const Caller& who) 
 }
 
 void staffOnly(const Caller& who) {
-    if (!isStaff(who.user)) refuse("Bu işlem yalnız satış personeli içindir");
+    if (!isStaff(who.user)) refuse(kStaffOnly);
 }
 
 }  // namespace server::methods

@@ -8,8 +8,8 @@
 namespace server::methods {
 
 // ----- stock table (search, new products, campaign products)
-Table stockTable() {
-    return makeTable({{"DURUM", kInt},        {"DEPO2", kText, 3},       {"OEM1", kText, 50},
+const Columns& stockColumns() {
+    static const Columns columns = {{"DURUM", kInt},        {"DEPO2", kText, 3},       {"OEM1", kText, 50},
                       {"OEM2", kText, 50},    {"OEM3", kText, 50},       {"BARKOD", kText, 50},
                       {"ADI", kText, 150},    {"OEM4", kText, 50},       {"STOK_STOKNO", kInt},
                       {"FINISHKOD", kText, 50}, {"URETICIKODU", kText, 50}, {"RESIM", kInt},
@@ -22,11 +22,14 @@ Table stockTable() {
                       {"Y", kInt},            {"K", kInt},               {"INDIRIMYAZI", kText, 30},
                       {"INDIRIM", kFloat},    {"NETFIYAT", kFloat},      {"KDVDAHIL", kFloat},
                       {"IND1", kFloat},       {"IND2", kFloat},          {"IND3", kFloat},
-                      {"IND4", kFloat}});
+                      {"IND4", kFloat}};
+    return columns;
 }
 
+Table stockTable() { return makeTable(stockColumns()); }
+
 namespace {
-const std::vector<wire::Column>& stockColumns() {
+const std::vector<wire::Column>& stockWireColumns() {
     static const std::vector<wire::Column> columns = stockTable().columns;
     return columns;
 }
@@ -38,7 +41,7 @@ std::string& reservedFor(std::string& bytes, std::size_t rows) {
 }  // namespace
 
 StockPacket::StockPacket(const Rates& customerRates, bool campaignsAllowed, std::size_t expectedRows)
-    : writer_(reservedFor(bytes_, expectedRows), stockColumns()),
+    : writer_(reservedFor(bytes_, expectedRows), stockWireColumns()),
       rates_(customerRates),
       ratesText_(ratesText(customerRates)),
       campaigns_(campaignsAllowed) {}
@@ -101,8 +104,8 @@ wire::Value stockPacket(const std::vector<Stock>& rows, const Rates& customerRat
 }
 
 // ----- order-line tables (cart, order detail, balances, all order lines)
-Table lineTable() {
-    return makeTable({{"SEC", kInt},           {"SIRANO", kInt},          {"CARINO", kInt},
+const Columns& lineColumns() {
+    static const Columns columns = {{"SEC", kInt},           {"SIRANO", kInt},          {"CARINO", kInt},
                       {"STOKNO", kInt},        {"STOK_STOKNO", kInt},     {"SIPARISNO", kInt},
                       {"IDNO", kInt},          {"STOKHAR_NO", kInt},      {"TARIH", kDate},
                       {"VERILISTARIHI", kDate}, {"SAAT", kText, 5},       {"KUR", kText, 5},
@@ -121,8 +124,11 @@ Table lineTable() {
                       {"ELDEKI", kText, 20},   {"ALINANSIPARIS", kFloat}, {"VERILENSIPARIS", kFloat},
                       {"DURUM", kInt},         {"ACIKLAMA", kText, 250},  {"AKTAR", kInt},
                       {"TESLIMID", kInt},      {"KARGOID", kInt},         {"TESLIM", kText, 50},
-                      {"KARGO", kText, 50},    {"CARIKOD", kText, 25},    {"CARIADI", kText, 100}});
+                      {"KARGO", kText, 50},    {"CARIKOD", kText, 25},    {"CARIADI", kText, 100}};
+    return columns;
 }
+
+Table lineTable() { return makeTable(lineColumns()); }
 
 static std::string plainNumber(double v) {
     char buf[64];
@@ -199,8 +205,8 @@ LineRow fromOrderLine(const OrderLine& l, const std::string& delivery, const std
 }
 
 // ----- customers
-Table customerTable() {
-    return makeTable({{"CARINO", kInt},      {"CARIKOD", kText, 25},   {"CARIADI", kText, 100},
+const Columns& customerColumns() {
+    static const Columns columns = {{"CARINO", kInt},      {"CARIKOD", kText, 25},   {"CARIADI", kText, 100},
                       {"SATICISI", kText, 50}, {"TLBAKIYE", kFloat},   {"DURUM", kText, 1},
                       {"OZELKOD", kText, 25}, {"KOD1", kText, 25},     {"KOD2", kText, 25},
                       {"KOD3", kText, 25},   {"KOD4", kText, 25},      {"KOD5", kText, 25},
@@ -212,8 +218,11 @@ Table customerTable() {
                       {"ANAGRUP", kText, 50}, {"ALTGRUP", kText, 50},  {"FAX1", kText, 25},
                       {"FAX2", kText, 25},   {"EMAIL", kText, 100},    {"ALINDI", kInt},
                       {"ONAYLANDI", kInt},   {"GORULDU", kInt},        {"HAZIRLANDI", kInt},
-                      {"PARCALIHAZIRLANDI", kInt}});
+                      {"PARCALIHAZIRLANDI", kInt}};
+    return columns;
 }
+
+Table customerTable() { return makeTable(customerColumns()); }
 
 std::string balanceMarker(double balance) {
     if (balance > 0.005) return "B";
@@ -233,8 +242,13 @@ void appendCustomerRow(Table& t, const CustomerSummary& s) {
                  S(c.email), st(kReceived), st(kApproved), st(kSeen), st(kPrepared), st(kPartlyPrepared)});
 }
 
+const Columns& kindColumns() {
+    static const Columns columns = {{"SIRANO", kInt}, {"ADI", kText, 50}};
+    return columns;
+}
+
 Value kindRows(const std::vector<Kind>& kinds) {
-    Table t = makeTable({{"SIRANO", kInt}, {"ADI", kText, 50}});
+    Table t = makeTable(kindColumns());
     for (auto& k : kinds) t.appendRow({I(k.id), S(k.name)});
     return Value::rowSet(std::move(t));
 }

@@ -13,7 +13,14 @@
 
 namespace server::methods {
 
+// The names under which the reference lists the tables several methods answer.
+inline constexpr const char* kStockTableTitle = "stock table";
+inline constexpr const char* kLineTableTitle = "order-line table";
+inline constexpr const char* kCustomerTableTitle = "customer table";
+inline constexpr const char* kKindTableTitle = "kind table";
+
 // ----- stock table (search, new products, campaign products)
+const Columns& stockColumns();
 Table stockTable();
 // The stock table at the customer's prices, written row by row straight into the answer's
 // encoded form.
@@ -43,17 +50,20 @@ struct LineRow {
     const Stock* item = nullptr;
 };
 
+const Columns& lineColumns();
 Table lineTable();
 void appendLineRow(Table& t, const LineRow& r, bool cartKalanIsStock);
 LineRow fromCart(const CartLine& l, const Customer& c);
 LineRow fromOrderLine(const OrderLine& l, const std::string& delivery = {}, const std::string& cargo = {});
 
 // ----- customers
+const Columns& customerColumns();
 Table customerTable();
 // "B" debit, "A" credit, " " settled.
 std::string balanceMarker(double balance);
 void appendCustomerRow(Table& t, const CustomerSummary& s);
 
+const Columns& kindColumns();
 Value kindRows(const std::vector<Kind>& kinds);
 TAcilisEkran screenEntry(const Announcement& a);
 

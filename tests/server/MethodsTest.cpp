@@ -320,8 +320,13 @@ TEST_F(Methods, OrderTakesExactlyTheSelectedLinesAtomically) {
     double selectedGross = cell(cart, 0, "TUTAR") + cell(cart, 2, "TUTAR");
     std::size_t ordersBefore = db->orders(carino).size();
 
-    Value saved = ok("SiparisKaydet", {staff, i(carino), i(2), i(1), t("İki satır\nlütfen"), i(3), i(1)});
-    EXPECT_TRUE(saved.asBool());
+    auto saved = call("SiparisKaydet", {staff, i(carino), i(2), i(1), t("İki satır\nlütfen"), i(3), i(1)});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_EQ(saved.values.size(), 8u);
+    EXPECT_TRUE(saved.values[7].asBool());
+    // The new order's number comes back at `_verenid`'s position; the other inputs stay Null.
+    const int savedNumber = saved.values[5].asInt32();
+    for (std::size_t pos : {0, 1, 2, 3, 4, 6}) EXPECT_TRUE(saved.values[pos].isNull()) << pos;
 
     wire::Table left = ok("SepetVer2", {i(carino)}).asTable();
     ASSERT_EQ(left.rowCount(), 1u);
@@ -329,6 +334,12 @@ TEST_F(Methods, OrderTakesExactlyTheSelectedLinesAtomically) {
     wire::Table orders = ok("OncekiSiparisler", {i(carino)}).asTable();
     ASSERT_EQ(orders.rowCount(), ordersBefore + 1);
     int idno = static_cast<int>(cell(orders, 0, "IDNO"));  // newest first
+    EXPECT_EQ(savedNumber, idno);
+    auto stored = db->order(savedNumber);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->carino, carino);
+    EXPECT_EQ(stored->message, "İki satır\nlütfen");
+    EXPECT_EQ(db->orderLines(savedNumber).size(), 2u);
     EXPECT_DOUBLE_EQ(cell(orders, 0, "TUTAR"), selectedGross);
     EXPECT_EQ(text(orders, 0, "DURUM"), "Alındı");
     EXPECT_EQ(text(orders, 0, "VERENINNOTU"), "İki satır\nlütfen");
@@ -347,7 +358,10 @@ TEST_F(Methods, OrderTakesExactlyTheSelectedLinesAtomically) {
 
     // Nothing selected: no order, cart untouched.
     ok("SepetSecimGuncelle", {i(unselected), i(0)});
-    EXPECT_FALSE(ok("SiparisKaydet", {staff, i(carino), i(2), i(1), t(""), i(3), i(1)}).asBool());
+    auto none = call("SiparisKaydet", {staff, i(carino), i(2), i(1), t(""), i(3), i(1)});
+    ASSERT_TRUE(none.ok) << none.error;
+    EXPECT_FALSE(none.values[7].asBool());
+    EXPECT_EQ(none.values[5].asInt32(), 0);
     EXPECT_EQ(cartCount(carino), 1);
 }
 
@@ -411,6 +425,44 @@ TEST_F(Methods, BadCallsGetAClearErrorAndChangeNothing) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].qty, 1);
     EXPECT_EQ(lines[0].selected, 1);
+}
+
+TEST_F(Methods, ArgumentErrorsCountPositionsFromZeroAndNameTheWireKinds) {
+    const int carino = 10;
+    Value staff = staffFor(carino);
+    std::vector<Value> badBarcode = addArgs(staff, carino, 40, 1);
+    badBarcode[3] = i(7);
+    struct Case {
+        const char* what;
+        std::string method;
+        std::vector<Value> params;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"wrong kind at position 0", "SepetVer2", {t("10")},
+         "SepetVer2: parametre 0 (carino) tipi hatalı (beklenen Int32, gelen Text)"},
+        {"wrong kind at position 3", "SepetEkle2", badBarcode,
+         "SepetEkle2: parametre 3 (barkod) tipi hatalı (beklenen Text, gelen Int32)"},
+        {"a number for the session", "SepetHepsiniSil", {i(1)},
+         "SepetHepsiniSil: parametre 0 (bilgi) tipi hatalı (beklenen Object ya da Null, gelen Int32)"},
+        {"a value at an out position", "ResimVer5", {i(1), t("")},
+         "ResimVer5: parametre 1 (boy) tipi hatalı (beklenen Null ya da Int64, gelen Text)"},
+        {"missing argument", "SepetVer2", {}, "SepetVer2: parametre sayısı hatalı (beklenen 1, gelen 0)"},
+        {"extra argument", "SepetVer2", {i(carino), i(1)}, "SepetVer2: parametre sayısı hatalı (beklenen 1, gelen 2)"},
+        {"not a number at position 5", "SepetEkle2", addArgs(staff, carino, 40, std::nan("")),
+         "parametre 5 geçerli bir sayı değil"},
+        {"NUL in a text", "CariAra", {staff, t(std::string("a\0b", 3))},
+         "CariAra: parametre 1 (aranan) geçersiz bir karakter içeriyor"},
+        {"text too long", "CariAra", {staff, t(std::string(methods::kMaxText + 1, 'x'))},
+         "CariAra: parametre 1 (aranan) çok uzun (en fazla 65536 bayt)"},
+    };
+    const std::size_t before = db->cart(carino).size();
+    for (const auto& c : cases) {
+        auto a = call(c.method, c.params);
+        EXPECT_FALSE(a.ok) << c.what;
+        EXPECT_EQ(a.error, c.error) << c.what;
+    }
+    EXPECT_EQ(db->cart(carino).size(), before);
 }
 
 TEST_F(Methods, DeletingALineAlreadyGoneIsNoError) {
