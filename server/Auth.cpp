@@ -134,7 +134,9 @@ int Authenticator::verify(const wire::Credentials& c, const std::string& address
         addressBackingOff = !address.empty() && backingOff(addressKey, now);
     }
     Storage::UserAtComputer found;
-    if (!c.user.empty()) found = db_.userAtComputer(c.user, c.computerId);
+    // No stored name or computer ID holds a NUL (and some stores cannot even look one up).
+    const bool lookable = c.user.find('\0') == std::string::npos && c.computerId.find('\0') == std::string::npos;
+    if (!c.user.empty() && lookable) found = db_.userAtComputer(c.user, c.computerId);
     const std::optional<User>& u = found.user;
     const int computerOwner = c.computerId.empty() ? 0 : found.computerOwner;
     const bool bound = u && computerOwner == u->id;
