@@ -272,6 +272,32 @@ TEST_F(Payments, ConfirmationsArrivingTogetherCollectOnce) {
     EXPECT_EQ(db->pendingPayment(ref)->state, "paid");
 }
 
+// Two confirmations that both read the payment as pending: the store lets one settle it.
+TEST_F(Payments, AStoreSettlesAPaymentOnce) {
+    const std::string ref = startOnPage(4, "12.00");
+    const double before = credit(4);
+    Storage::PendingPayment outcome = *db->pendingPayment(ref);
+    outcome.state = "paid";
+    outcome.settled = nowAsDays();
+    outcome.reportedAmount = "12.00";
+    outcome.reportedResult = "basarili";
+    CardPayment pay;
+    pay.carino = 4;
+    pay.date = outcome.settled;
+    pay.amount = 12;
+    pay.cardMasked = "4111 **** **** 1111";
+    EXPECT_TRUE(db->settlePendingPayment(outcome, &pay));
+    const int sirano = db->pendingPayment(ref)->cardSirano;
+    EXPECT_GT(sirano, 0);
+    outcome.state = "declined";
+    EXPECT_FALSE(db->settlePendingPayment(outcome, nullptr));
+    outcome.state = "paid";
+    EXPECT_FALSE(db->settlePendingPayment(outcome, &pay));
+    EXPECT_EQ(db->pendingPayment(ref)->state, "paid");
+    EXPECT_EQ(db->pendingPayment(ref)->cardSirano, sirano);
+    EXPECT_NEAR(credit(4) - before, 12, 0.001);
+}
+
 TEST_F(Payments, WithoutASecretThePageTakesNoPayment) {
     httplib::Client web("127.0.0.1", closed->port());
     auto page = web.Get("/odemekart.html?carino=1&bakiye=100");
