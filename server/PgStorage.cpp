@@ -658,23 +658,7 @@ void PgStorage::createPendingPayment(const PendingPayment& p) {
 }
 
 std::optional<Storage::PendingPayment> PgStorage::pendingPayment(const std::string& reference) {
-    return one<PendingPayment>(q("SELECT reference, carino, amount, created, expires, settled, state, reported_amount, "
-                                 "reported_result, card_sirano FROM pending_payment WHERE reference = ?1",
-                                 Params::of(reference)),
-                               [](const pg::Row& r) {
-                                   PendingPayment p;
-                                   p.reference = r.text(0);
-                                   p.carino = r.int32(1);
-                                   p.amount = r.real(2);
-                                   p.created = r.real(3);
-                                   p.expires = r.real(4);
-                                   p.settled = r.real(5);
-                                   p.state = r.text(6);
-                                   p.reportedAmount = r.text(7);
-                                   p.reportedResult = r.text(8);
-                                   p.cardSirano = r.int32(9);
-                                   return p;
-                               });
+    return one<PendingPayment>(q(kPendingPaymentSelect, Params::of(reference)), readPendingPayment<pg::Row>);
 }
 
 bool PgStorage::settlePendingPayment(const PendingPayment& o, const CardPayment* payment) {

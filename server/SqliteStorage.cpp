@@ -986,22 +986,10 @@ void SqliteStorage::createPendingPayment(const PendingPayment& p) {
 }
 
 std::optional<Storage::PendingPayment> SqliteStorage::pendingPayment(const std::string& reference) {
-    auto&& q = st("SELECT reference, carino, amount, created, expires, settled, state, reported_amount, "
-                 "reported_result, card_sirano FROM pending_payment WHERE reference = ?1");
+    auto&& q = st(rows::kPendingPaymentSelect);
     q.bind(1, reference);
     if (!q.step()) return std::nullopt;
-    PendingPayment p;
-    p.reference = q.text(0);
-    p.carino = q.int32(1);
-    p.amount = q.real(2);
-    p.created = q.real(3);
-    p.expires = q.real(4);
-    p.settled = q.real(5);
-    p.state = q.text(6);
-    p.reportedAmount = q.text(7);
-    p.reportedResult = q.text(8);
-    p.cardSirano = q.int32(9);
-    return p;
+    return rows::readPendingPayment(q);
 }
 
 bool SqliteStorage::settlePendingPayment(const PendingPayment& o, const CardPayment* payment) {

@@ -319,11 +319,16 @@ TEST_F(Auth, ANulByteInATextIsAClearRefusal) {
     EXPECT_EQ(a.error.find("step"), std::string::npos) << a.error;
 }
 
-TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
+// A small demo database of the test's own.
+teststore::DemoDb smallDemo(const std::string& tag) {
     DemoOptions o;
     o.parts = 50;
     o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("pw", o);
+    return teststore::demoDb(tag, o);
+}
+
+TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
+    teststore::DemoDb d = smallDemo("pw");
     auto opened = d.open();
     Storage& db = *opened;
     const int demo = db.userByName("DEMO")->id;
@@ -359,10 +364,7 @@ struct HashChecks {
 // An attacker's guesses count per user name and address, and per address; a success clears only
 // its own address's counts; the attempt after the fifth failure is not checked at all.
 TEST(Passwords, FailuresBackOffPerUserAndAddressAndPerAddress) {
-    DemoOptions o;
-    o.parts = 50;
-    o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("backoff", o);
+    teststore::DemoDb d = smallDemo("backoff");
     auto opened = d.open();
     Storage& db = *opened;
     db.bindComputer("PC-A", db.userByName("DEMO")->id);
@@ -429,10 +431,7 @@ TEST(Passwords, FailuresBackOffPerUserAndAddressAndPerAddress) {
 // Every refusal that is not a back-off checks one password hash made like the stored ones, so
 // its time does not tell which user and computer pairs exist.
 TEST(Passwords, RefusalsCostOneHashCheckWhateverExists) {
-    DemoOptions o;
-    o.parts = 50;
-    o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("timing", o);
+    teststore::DemoDb d = smallDemo("timing");
     auto opened = d.open();
     Storage& db = *opened;
     db.bindComputer("PC-A", db.userByName("DEMO")->id);
@@ -598,10 +597,7 @@ TEST(LogText, PeerTextCannotEndOrForgeALine) {
 
 // What a peer sends in its handshake or as a method name goes to the log as one line each.
 TEST(LogText, RefusalsAndCallsLogOneLineEachWhateverThePeerSent) {
-    DemoOptions o;
-    o.parts = 50;
-    o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("logs", o);
+    teststore::DemoDb d = smallDemo("logs");
     auto opened = d.open();
     const std::string forged = "\r\nauth refused user=DEMO computer=PC-A from=10.0.0.1: forged";
     const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
