@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "server/LogText.h"
+
 namespace server {
 
 namespace {
@@ -13,6 +15,18 @@ namespace {
 void initSodium() {
     static const bool ok = sodium_init() >= 0;
     if (!ok) throw std::runtime_error("libsodium could not be initialised");
+}
+
+// A hash of a random password, made as the stored ones are: what a refusal without a stored
+// hash of its own checks against.
+const std::string& refusalHash() {
+    static const std::string hash = [] {
+        initSodium();
+        unsigned char pw[16];
+        randombytes_buf(pw, sizeof pw);
+        return hashPassword(std::string(reinterpret_cast<const char*>(pw), sizeof pw));
+    }();
+    return hash;
 }
 
 }  // namespace
@@ -48,6 +62,7 @@ Authenticator::Authenticator(Storage& db, AuthOptions options)
     : db_(db), options_(options), now_([] { return Clock::now(); }) {
     initSodium();
     randombytes_buf(key_, sizeof key_);
+    refusalHash();  // made now, so that the first refusal takes no longer than the others
 }
 
 void Authenticator::setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -81,8 +96,9 @@ void Authenticator::failed(const std::string& key, Clock::time_point now) {
     if (now - f.last > options_.maxBackoff * 2) f.count = 0;  // a fresh start after a long quiet time
     f.last = now;
     ++f.count;
-    if (f.count > options_.freeFailures) {
-        int doublings = std::min(f.count - options_.freeFailures - 1, 16);
+    // The failure that reaches the free ones starts the wait: the next attempt is not checked.
+    if (f.count >= options_.freeFailures) {
+        int doublings = std::min(f.count - options_.freeFailures, 16);
         auto wait = std::min<std::chrono::seconds>(std::chrono::seconds(1LL << doublings), options_.maxBackoff);
         f.blockedUntil = now + wait;
     }
@@ -90,67 +106,82 @@ void Authenticator::failed(const std::string& key, Clock::time_point now) {
 
 void Authenticator::refused(const wire::Credentials& c, const std::string& address, const char* why) {
     if (!options_.log) return;
-    // The password never goes to the log.
-    std::string line = "auth refused user=" + c.user.substr(0, 64) + " computer=" + c.computerId.substr(0, 64) +
-                       " from=" + (address.empty() ? "?" : address) + ": " + why + "\n";
+    // The password never goes to the log; what the peer sent is escaped.
+    std::string line = "auth refused user=" + logText(c.user, 64) + " computer=" + logText(c.computerId, 64) +
+                       " from=" + (address.empty() ? "?" : logText(address, 64)) + ": " + why + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool Authenticator::checkHash(const std::string& stored, const std::string& password) const {
+    return options_.checkHash ? options_.checkHash(stored, password) : verifyPassword(stored, password);
 }
 
 int Authenticator::verify(const wire::Credentials& c, const std::string& address, User* read) {
     if (c.user.empty() && c.password.empty()) return 0;  // nobody claimed to be anybody
-    const std::string computerKey = "c:" + c.computerId, addressKey = "a:" + address;
+    // Failures count per user name from one address, and per address: a success clears only its
+    // own address's counts, so the owner's logins elsewhere never reset an attacker's.
+    const std::string userKey = "u:" + std::to_string(address.size()) + ":" + address + c.user;
+    const std::string addressKey = "a:" + address;
     const Clock::time_point now = now_();
     bool addressBackingOff = false;
     {
         std::lock_guard lock(mutex_);
-        if (backingOff(computerKey, now)) {
-            refused(c, address, "too many failed attempts from this computer, backing off");
+        if (backingOff(userKey, now)) {
+            // Not even a remembered verification: nothing sent for this user from here is checked.
+            refused(c, address, "too many failed attempts for this user from this address, backing off");
             return 0;
         }
         addressBackingOff = !address.empty() && backingOff(addressKey, now);
     }
     Storage::UserAtComputer found;
-    if (!c.user.empty()) found = db_.userAtComputer(c.user, c.computerId);
+    // No stored name or computer ID holds a NUL (and some stores cannot even look one up).
+    const bool lookable = c.user.find('\0') == std::string::npos && c.computerId.find('\0') == std::string::npos;
+    if (!c.user.empty() && lookable) found = db_.userAtComputer(c.user, c.computerId);
     const std::optional<User>& u = found.user;
     const int computerOwner = c.computerId.empty() ? 0 : found.computerOwner;
+    const bool bound = u && computerOwner == u->id;
     bool ok = false;
-    const char* why = "unknown user";
-    if (u && computerOwner != u->id) {
-        why = "computer not registered to this user";
-    } else if (u) {
-        const std::string d = digest(c);
-        const std::string key = std::to_string(u->id) + ":" + d;
-        {
+    std::string rememberKey;
+    if (bound) {
+        rememberKey = std::to_string(u->id) + ":" + digest(c);
+        std::lock_guard lock(mutex_);
+        auto it = remembered_.find(rememberKey);
+        ok = it != remembered_.end() && it->second.stored == u->password && now < it->second.until;
+    }
+    if (!ok && addressBackingOff) {
+        // Clients of this address verified a moment ago go on; new verifications wait. The attempt
+        // still counts against the user from this address.
+        std::lock_guard lock(mutex_);
+        failed(userKey, now);
+        refused(c, address, "too many failed attempts from this address, backing off");
+        return 0;
+    }
+    const char* why = "wrong password";
+    if (!ok && bound) {
+        ok = checkHash(u->password, c.password);
+        if (ok) {
             std::lock_guard lock(mutex_);
-            auto it = remembered_.find(key);
-            ok = it != remembered_.end() && it->second.stored == u->password && now < it->second.until;
-        }
-        if (!ok && addressBackingOff) {
-            // Clients of this address verified a moment ago go on; new verifications wait.
-            refused(c, address, "too many failed attempts from this address, backing off");
-            return 0;
-        }
-        if (!ok) {
-            ok = verifyPassword(u->password, c.password);
-            why = "wrong password";
-            if (ok) {
-                std::lock_guard lock(mutex_);
-                if (remembered_.size() >= options_.rememberAtMost) {
-                    for (auto it = remembered_.begin(); it != remembered_.end();)
-                        it = it->second.until <= now ? remembered_.erase(it) : std::next(it);
-                    if (remembered_.size() >= options_.rememberAtMost) remembered_.erase(remembered_.begin());
-                }
-                remembered_[key] = Remembered{u->password, now + options_.rememberFor};
+            if (remembered_.size() >= options_.rememberAtMost) {
+                for (auto it = remembered_.begin(); it != remembered_.end();)
+                    it = it->second.until <= now ? remembered_.erase(it) : std::next(it);
+                if (remembered_.size() >= options_.rememberAtMost) remembered_.erase(remembered_.begin());
             }
+            remembered_[rememberKey] = Remembered{u->password, now + options_.rememberFor};
         }
+    } else if (!ok) {
+        // As long as a wrong password takes: the answer's time must not tell which users and
+        // computers exist.
+        checkHash(refusalHash(), c.password);
+        why = u ? "computer not registered to this user" : "unknown user";
     }
     std::lock_guard lock(mutex_);
     if (ok) {
-        failures_.erase(computerKey);
+        failures_.erase(userKey);
+        failures_.erase(addressKey);
         if (read) *read = *u;
         return u->id;
     }
-    failed(computerKey, now);
+    failed(userKey, now);
     if (!address.empty()) failed(addressKey, now);
     refused(c, address, why);
     return 0;

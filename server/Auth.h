@@ -1,7 +1,7 @@
 #pragma once
 // Who is calling: password hashing (Argon2id), verification of the credentials a connection's
 // handshake carries, a bounded memory of recent successful verifications, and back-off for
-// failed attempts per computer ID and per address.
+// failed attempts per user name and address, and per address.
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +29,8 @@ struct AuthOptions {
     int freeFailures = 5;                   // failures before the back-off starts
     std::chrono::seconds maxBackoff{300};   // longest wait after repeated failures
     bool log = true;                        // a line on stderr for every refusal
+    // The password hash check (`verifyPassword`); tests count the checks through it.
+    std::function<bool(const std::string& stored, const std::string& password)> checkHash;
 };
 
 class Authenticator {
@@ -38,7 +40,9 @@ public:
     Authenticator(Storage& db, AuthOptions options = {});
 
     // The user id when the user exists, the password verifies and the computer ID is bound to
-    // that user; 0 otherwise (also while the computer ID or the address is backing off).
+    // that user; 0 otherwise (also while this user name from this address, or the address, is
+    // backing off). Every refusal that is not a back-off costs one password hash check, whether
+    // or not the user and the computer exist, so its time tells nothing about them.
     // Inactive users are verified too: what they may do is decided per method.
     int verify(const wire::Credentials& c, const std::string& address) { return verify(c, address, nullptr); }
     // The same; on success `read` (when given) receives the user row the verification read.
@@ -62,6 +66,7 @@ private:
     bool backingOff(const std::string& key, Clock::time_point now);
     void failed(const std::string& key, Clock::time_point now);
     void refused(const wire::Credentials& c, const std::string& address, const char* why);
+    bool checkHash(const std::string& stored, const std::string& password) const;
 
     Storage& db_;
     AuthOptions options_;
@@ -70,6 +75,7 @@ private:
     std::mutex mutex_;
     // By user id and keyed digest of computer ID and password.
     std::unordered_map<std::string, Remembered> remembered_;
+    // By user name and address ("u:") and by address ("a:").
     std::unordered_map<std::string, Failures> failures_;
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "server/CallScope.h"
+#include "server/LogText.h"
 #include "server/methods/Support.h"
 
 namespace server {
@@ -225,11 +226,13 @@ wire::Answer ServerMethods::dispatch(const wire::Call& call, const wire::Peer& p
         char buf[64];
         std::snprintf(buf, sizeof buf, " %.2f ms ", ms);
         // One write per line, so that lines of concurrent calls never interleave.
-        std::string line = "call " + call.command.substr(0, 80) + buf + (answer.ok ? "ok" : "error: " + answer.error) +
-                           (internal.empty() ? "" : " (" + internal + ")") + "\n";
+        // The command and the error text (which may quote it) are the peer's: escaped.
+        std::string line = "call " + logText(call.command, 80) + buf +
+                           (answer.ok ? "ok" : "error: " + logText(answer.error, 400)) +
+                           (internal.empty() ? "" : " (" + logText(internal) + ")") + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     } else if (!internal.empty()) {
-        std::string line = "call " + call.command.substr(0, 80) + " internal error: " + internal + "\n";
+        std::string line = "call " + logText(call.command, 80) + " internal error: " + logText(internal) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     return answer;

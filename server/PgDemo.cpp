@@ -18,7 +18,8 @@ namespace {
 const char* const kTables[] = {"meta", "sales_rep", "customer", "app_user", "computer", "brand", "vehicle_model",
                                "stock_group", "stock", "barcode", "picture", "delivery_kind", "cargo_kind",
                                "cargo_company", "cart_line", "customer_order", "order_line", "movement",
-                               "invoice_line", "collection_entry", "card_payment", "announcement", "banner", "outbox"};
+                               "invoice_line", "collection_entry", "card_payment", "pending_payment", "announcement",
+                               "banner", "outbox"};
 
 constexpr long long kDemoLock = 0x4B6F7276'0002LL;
 

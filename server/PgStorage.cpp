@@ -621,24 +621,59 @@ std::optional<CardPayment> PgStorage::cardPayment(int sirano) {
 
 // Numbers come from the identity sequences, so payments taken by two servers at once never
 // collide (the SQLite store's MAX + 1 is safe only with one writer).
+namespace {
+
+// The card payment's collection movement, entry and record, inside the caller's transaction.
+int insertCardPayment(pg::Connection& c, const CardPayment& p) {
+    int sirano = c.query("SELECT nextval(pg_get_serial_sequence('card_payment', 'sirano'))").first().int32(0);
+    std::string doc = "POS" + std::to_string(sirano);
+    auto m = c.query("INSERT INTO movement(carino, date, due_date, type, doc_no, description, debit, credit, rep_id) "
+                     "SELECT carino, ?1, ?1, 'Tahsilat', ?2, 'Sanal pos kredi kartı tahsilatı', 0, ?3, rep_id "
+                     "FROM customer WHERE carino = ?4 RETURNING idno",
+                     Params::of(p.date, doc, p.amount, p.carino));
+    if (m.rows() == 0) throw std::invalid_argument("Cari bulunamadı: " + std::to_string(p.carino));
+    int movementId = m.first().int32(0);
+    c.query("INSERT INTO card_payment(sirano, collection_idno, carino, date, amount, holder, card_masked, "
+            "auth_code, bank, installments) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
+            Params::of(sirano, movementId, p.carino, p.date, p.amount, p.holder, p.cardMasked, p.authCode, p.bank,
+                       p.installments));
+    c.query("INSERT INTO collection_entry(idno, date, due_date, kind, doc_no, description, ref, amount, "
+            "card_sirano) VALUES(?1, ?2, ?2, 'Kredi Kartı', ?3, 'Sanal pos ödemesi', ?4, ?5, ?6)",
+            Params::of(movementId, p.date, doc, doc, p.amount, sirano));
+    return sirano;
+}
+
+}  // namespace
+
 int PgStorage::recordCardPayment(const CardPayment& p) {
+    return pool_.transaction([&](pg::Connection& c) { return insertCardPayment(c, p); });
+}
+
+void PgStorage::createPendingPayment(const PendingPayment& p) {
+    pool_.transaction([&](pg::Connection& c) {
+        c.query("INSERT INTO pending_payment(reference, carino, amount, created, expires) VALUES(?1,?2,?3,?4,?5)",
+                Params::of(p.reference, p.carino, p.amount, p.created, p.expires));
+        return 0;
+    });
+}
+
+std::optional<Storage::PendingPayment> PgStorage::pendingPayment(const std::string& reference) {
+    return one<PendingPayment>(q(kPendingPaymentSelect, Params::of(reference)), readPendingPayment<pg::Row>);
+}
+
+bool PgStorage::settlePendingPayment(const PendingPayment& o, const CardPayment* payment) {
     return pool_.transaction([&](pg::Connection& c) {
-        int sirano = c.query("SELECT nextval(pg_get_serial_sequence('card_payment', 'sirano'))").first().int32(0);
-        std::string doc = "POS" + std::to_string(sirano);
-        auto m = c.query("INSERT INTO movement(carino, date, due_date, type, doc_no, description, debit, credit, rep_id) "
-                         "SELECT carino, ?1, ?1, 'Tahsilat', ?2, 'Sanal pos kredi kartı tahsilatı', 0, ?3, rep_id "
-                         "FROM customer WHERE carino = ?4 RETURNING idno",
-                         Params::of(p.date, doc, p.amount, p.carino));
-        if (m.rows() == 0) throw std::invalid_argument("Cari bulunamadı: " + std::to_string(p.carino));
-        int movementId = m.first().int32(0);
-        c.query("INSERT INTO card_payment(sirano, collection_idno, carino, date, amount, holder, card_masked, "
-                "auth_code, bank, installments) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
-                Params::of(sirano, movementId, p.carino, p.date, p.amount, p.holder, p.cardMasked, p.authCode, p.bank,
-                           p.installments));
-        c.query("INSERT INTO collection_entry(idno, date, due_date, kind, doc_no, description, ref, amount, "
-                "card_sirano) VALUES(?1, ?2, ?2, 'Kredi Kartı', ?3, 'Sanal pos ödemesi', ?4, ?5, ?6)",
-                Params::of(movementId, p.date, doc, doc, p.amount, sirano));
-        return sirano;
+        // Only from "pending": of two confirmations of one reference, one settles it (the other
+        // waits for the row and then finds it settled, or is run again after a conflict).
+        auto r = c.query("UPDATE pending_payment SET state = ?2, settled = ?3, reported_amount = ?4, "
+                         "reported_result = ?5 WHERE reference = ?1 AND state = 'pending' RETURNING reference",
+                         Params::of(o.reference, o.state, o.settled, o.reportedAmount, o.reportedResult));
+        if (r.rows() == 0) return false;
+        if (payment) {
+            const int sirano = insertCardPayment(c, *payment);
+            c.query("UPDATE pending_payment SET card_sirano = ?2 WHERE reference = ?1", Params::of(o.reference, sirano));
+        }
+        return true;
     });
 }
 

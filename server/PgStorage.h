@@ -85,6 +85,9 @@ public:
     std::optional<CardPayment> cardPayment(int sirano) override;
 
     int recordCardPayment(const CardPayment& payment) override;
+    void createPendingPayment(const PendingPayment& p) override;
+    std::optional<PendingPayment> pendingPayment(const std::string& reference) override;
+    bool settlePendingPayment(const PendingPayment& outcome, const CardPayment* payment) override;
     std::vector<Announcement> announcements(bool advertisements) override;
     int announcementCount(bool advertisements) override;
     std::optional<Picture> banner(int slot) override;

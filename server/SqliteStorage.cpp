@@ -933,8 +933,14 @@ std::optional<CardPayment> SqliteStorage::cardPayment(int sirano) {
 }
 
 int SqliteStorage::recordCardPayment(const CardPayment& p) {
+    sql::Transaction t(conn().writing());
+    int sirano = insertCardPayment(p);
+    t.commit();
+    return sirano;
+}
+
+int SqliteStorage::insertCardPayment(const CardPayment& p) {
     auto& c = conn();
-    sql::Transaction t(c.writing());
     int movementId = 0, sirano = 0;
     {
         auto&& q = st("SELECT COALESCE(MAX(idno),0) + 1 FROM movement");
@@ -968,8 +974,43 @@ int SqliteStorage::recordCardPayment(const CardPayment& p) {
         q.bindAll(movementId, p.date, doc, "POS" + std::to_string(sirano), p.amount, sirano);
         q.run();
     }
-    t.commit();
     return sirano;
+}
+
+void SqliteStorage::createPendingPayment(const PendingPayment& p) {
+    sql::Transaction t(conn().writing());
+    auto&& q = st("INSERT INTO pending_payment(reference, carino, amount, created, expires) VALUES(?1,?2,?3,?4,?5)");
+    q.bindAll(p.reference, p.carino, p.amount, p.created, p.expires);
+    q.run();
+    t.commit();
+}
+
+std::optional<Storage::PendingPayment> SqliteStorage::pendingPayment(const std::string& reference) {
+    auto&& q = st(rows::kPendingPaymentSelect);
+    q.bind(1, reference);
+    if (!q.step()) return std::nullopt;
+    return rows::readPendingPayment(q);
+}
+
+bool SqliteStorage::settlePendingPayment(const PendingPayment& o, const CardPayment* payment) {
+    auto& c = conn();
+    sql::Transaction t(c.writing());
+    {
+        // Only from "pending": of two confirmations of one reference, one settles it.
+        auto&& q = st("UPDATE pending_payment SET state = ?2, settled = ?3, reported_amount = ?4, "
+                     "reported_result = ?5 WHERE reference = ?1 AND state = 'pending'");
+        q.bindAll(o.reference, o.state, o.settled, o.reportedAmount, o.reportedResult);
+        q.run();
+        if (c.db.changes() == 0) return false;
+    }
+    if (payment) {
+        const int sirano = insertCardPayment(*payment);
+        auto&& q = st("UPDATE pending_payment SET card_sirano = ?2 WHERE reference = ?1");
+        q.bindAll(o.reference, sirano);
+        q.run();
+    }
+    t.commit();
+    return true;
 }
 
 // ---------------------------------------------------------------- notices

@@ -85,6 +85,9 @@ public:
     std::optional<CardPayment> cardPayment(int sirano) override;
 
     int recordCardPayment(const CardPayment& payment) override;
+    void createPendingPayment(const PendingPayment& p) override;
+    std::optional<PendingPayment> pendingPayment(const std::string& reference) override;
+    bool settlePendingPayment(const PendingPayment& outcome, const CardPayment* payment) override;
     std::vector<Announcement> announcements(bool advertisements) override;
     int announcementCount(bool advertisements) override;
     std::optional<Picture> banner(int slot) override;
@@ -139,6 +142,7 @@ private:
     struct Conn;
     Conn& conn();
     Use st(std::string_view sqlText);
+    int insertCardPayment(const CardPayment& p);  // inside a write transaction
     std::vector<OrderLine> readOrderLines(std::string_view where, int a, int b = 0);
     std::vector<CustomerSummary> readSummaries(std::string_view sqlText, const std::vector<std::string>& args,
                                                int repId);

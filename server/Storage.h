@@ -110,6 +110,25 @@ public:
     // the payment record, in one transaction. Returns the payment's sequence number.
     virtual int recordCardPayment(const CardPayment& payment) = 0;
 
+    // --- payments through the payment provider
+    // A payment the page started (state "pending") and how the provider's confirmation settled
+    // it: "paid", "declined", "late" (after it expired) or "mismatch" (another amount).
+    struct PendingPayment {
+        std::string reference;  // the order reference the provider confirms
+        int carino = 0;
+        double amount = 0;
+        double created = 0, expires = 0, settled = 0;  // day counts, as every date here
+        std::string state = "pending";
+        std::string reportedAmount, reportedResult;  // what the confirmation said, as it said it
+        int cardSirano = 0;                          // the card payment recorded when paid
+    };
+    virtual void createPendingPayment(const PendingPayment& p) = 0;
+    virtual std::optional<PendingPayment> pendingPayment(const std::string& reference) = 0;
+    // Settles a payment that is still pending, once: its state, settle time and what was reported,
+    // and when `payment` is given the card payment as recordCardPayment records it, all in one
+    // transaction. False, changing nothing, when it is not pending (any more).
+    virtual bool settlePendingPayment(const PendingPayment& outcome, const CardPayment* payment) = 0;
+
     // --- notices
     virtual std::vector<Announcement> announcements(bool advertisements) = 0;
     virtual int announcementCount(bool advertisements) = 0;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "server/Model.h"
+#include "server/Storage.h"
 
 namespace server::rows {
 
@@ -118,6 +119,27 @@ User readUser(const Q& q) {
     u.carino = q.int32(6);
     u.repId = q.int32(7);
     return u;
+}
+
+// A pending payment by its reference (?1).
+inline constexpr const char* kPendingPaymentSelect =
+    "SELECT reference, carino, amount, created, expires, settled, state, reported_amount, reported_result, "
+    "card_sirano FROM pending_payment WHERE reference = ?1";
+
+template <class Q>
+Storage::PendingPayment readPendingPayment(const Q& q) {
+    Storage::PendingPayment p;
+    p.reference = q.text(0);
+    p.carino = q.int32(1);
+    p.amount = q.real(2);
+    p.created = q.real(3);
+    p.expires = q.real(4);
+    p.settled = q.real(5);
+    p.state = q.text(6);
+    p.reportedAmount = q.text(7);
+    p.reportedResult = q.text(8);
+    p.cardSirano = q.int32(9);
+    return p;
 }
 
 inline constexpr const char* kCustomerSelect =

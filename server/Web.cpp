@@ -12,7 +12,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "server/CardPayments.h"
 #include "server/Documents.h"
+#include "server/LogText.h"
 #include "server/Rules.h"
 #include "server/Storage.h"
 
@@ -73,6 +75,13 @@ bool luhnValid(const std::string& digits) {
     return sum % 10 == 0;
 }
 
+void cardPaymentUnavailable(httplib::Response& res) {
+    res.status = 503;
+    res.set_content(page("Ödeme", "<h1>Kredi Kartı ile Ödeme</h1><p class=\"err\">Kredi kartı ile ödeme şu anda "
+                                  "kullanılamıyor. Lütfen temsilcinizle görüşünüz.</p>"),
+                    "text/html; charset=utf-8");
+}
+
 }  // namespace
 
 WebSite::WebSite(Storage& storage, std::string installerPath, bool logRequests)
@@ -122,7 +131,9 @@ void WebSite::routes() {
     h.set_payload_max_length(64 * 1024);
     if (log_)
         h.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cerr << "web " << req.method << ' ' << req.path << ' ' << res.status << '\n';
+            // Method and path are the caller's: escaped, so that they cannot forge a line.
+            std::cerr << "web " + logText(req.method, 16) + ' ' + logText(req.path) + ' ' +
+                             std::to_string(res.status) + '\n';
         });
 
     h.Get("/", [](const httplib::Request&, httplib::Response& res) {
@@ -203,6 +214,7 @@ void WebSite::routes() {
     h.Get("/odemekart.html", [this](const httplib::Request& req, httplib::Response& res) {
         std::string carino = param(req, "carino"), firm = param(req, "firmasi"), balance = param(req, "bakiye");
         std::string branch = param(req, "sube");
+        if (payments_.mode == CardPaymentOptions::Mode::Unavailable) return cardPaymentUnavailable(res);
         std::string customerLine;
         char* end = nullptr;
         long n = std::strtol(carino.c_str(), &end, 10);
@@ -216,10 +228,14 @@ void WebSite::routes() {
             "<div class=\"row\">Bakiye: <b>" + htmlEscape(balance) + " TL</b></div>"
             "<form method=\"post\" action=\"odemekart.html\">"
             "<input type=\"hidden\" name=\"carino\" value=\"" + htmlEscape(carino) + "\">" +
-            field("Ödenecek Tutar (TL)", "tutar", balance) + field("Kart Üzerindeki İsim", "isim") +
-            field("Kart Numarası", "kartno") + field("Son Kullanma (AA/YY)", "skt") + field("CVC", "cvc") +
-            "<button type=\"submit\">Öde</button></form>";
-        res.set_content(page("Ödeme", body), "text/html; charset=utf-8");
+            field("Ödenecek Tutar (TL)", "tutar", balance);
+        if (payments_.mode == CardPaymentOptions::Mode::Demo)
+            body += field("Kart Üzerindeki İsim", "isim") + field("Kart Numarası", "kartno") +
+                    field("Son Kullanma (AA/YY)", "skt") + field("CVC", "cvc") + "<button type=\"submit\">Öde</button>";
+        else
+            body += "<p>Kart bilgileriniz ödeme kuruluşunun güvenli sayfasında alınır.</p>"
+                    "<button type=\"submit\">Ödemeye Geç</button>";
+        res.set_content(page("Ödeme", body + "</form>"), "text/html; charset=utf-8");
     });
 
     h.Post("/odemekart.html", [this](const httplib::Request& req, httplib::Response& res) {
@@ -227,19 +243,39 @@ void WebSite::routes() {
             res.status = 400;
             res.set_content(page("Ödeme", "<p class=\"err\">" + htmlEscape(text) + "</p>"), "text/html; charset=utf-8");
         };
+        if (payments_.mode == CardPaymentOptions::Mode::Unavailable) return cardPaymentUnavailable(res);
+        std::string typed = param(req, "tutar");
+        for (auto& c : typed)
+            if (c == ',') c = '.';
+        char* end = nullptr;
+        double amount = std::strtod(typed.c_str(), &end);
+        long carino = std::strtol(param(req, "carino").c_str(), nullptr, 10);
+        if (carino <= 0 || carino >= 2147483647L || !db_.customer(static_cast<int>(carino))) return fail("Cari bulunamadı.");
+        if (!end || *end != '\0' || !std::isfinite(amount) || amount < 1 || amount > 1e7)
+            return fail("Geçerli bir tutar giriniz.");
+        if (payments_.mode == CardPaymentOptions::Mode::Provider) {
+            // The card goes to the provider, never through here: the customer takes the signed
+            // request there, and the provider's confirmation records the collection.
+            const PaymentRequest r = startPayment(db_, payments_, static_cast<int>(carino), amount);
+            std::string body =
+                "<h1>Ödeme Kuruluşuna Geçiş</h1>"
+                "<div class=\"row\">Referans: <b>" + htmlEscape(r.reference) + "</b></div>"
+                "<div class=\"row\">Tutar: <b>" + htmlEscape(formatMoneyTr(round2(amount))) + " TL</b></div>"
+                "<form method=\"post\" action=\"" + htmlEscape(payments_.providerUrl) + "\">"
+                "<input type=\"hidden\" name=\"referans\" value=\"" + htmlEscape(r.reference) + "\">"
+                "<input type=\"hidden\" name=\"tutar\" value=\"" + htmlEscape(r.amount) + "\">"
+                "<input type=\"hidden\" name=\"para_birimi\" value=\"" + htmlEscape(r.currency) + "\">"
+                "<input type=\"hidden\" name=\"imza\" value=\"" + htmlEscape(r.signature) + "\">"
+                "<p>Kart bilgilerinizi ödeme kuruluşunun sayfasında giriniz.</p>"
+                "<button type=\"submit\">Ödemeye Geç</button></form>";
+            res.set_content(page("Ödeme", body), "text/html; charset=utf-8");
+            return;
+        }
+        // Demo: the page takes the card itself and records the collection at once.
         std::string card;
         for (char c : param(req, "kartno"))
             if (c >= '0' && c <= '9') card += c;
-        std::string amountText = param(req, "tutar");
-        for (auto& c : amountText)
-            if (c == ',') c = '.';
-        char* end = nullptr;
-        double amount = std::strtod(amountText.c_str(), &end);
-        long carino = std::strtol(param(req, "carino").c_str(), nullptr, 10);
         std::string holder = param(req, "isim");
-        if (carino <= 0 || !db_.customer(static_cast<int>(carino))) return fail("Cari bulunamadı.");
-        if (!end || *end != '\0' || !std::isfinite(amount) || amount < 1 || amount > 1e7)
-            return fail("Geçerli bir tutar giriniz.");
         if (holder.empty()) return fail("Kart üzerindeki ismi giriniz.");
         if (card.size() < 15 || card.size() > 16 || !luhnValid(card)) return fail("Kart numarası geçersiz.");
         CardPayment p;
@@ -253,6 +289,33 @@ void WebSite::routes() {
         int sirano = db_.recordCardPayment(p);
         res.set_content(page("Ödeme", "<h1>Ödemeniz alındı</h1><p>İşlem No: <b>" + std::to_string(sirano) +
                                           "</b> Tutar: <b>" + htmlEscape(formatMoneyTr(p.amount)) + " TL</b></p>"),
+                        "text/html; charset=utf-8");
+    });
+
+    // The payment provider's confirmation of a payment the page started.
+    h.Post("/odeme/sonuc", [this](const httplib::Request& req, httplib::Response& res) {
+        const CallbackAnswer a = handlePaymentCallback(db_, payments_, req.params);
+        res.status = a.status;
+        res.set_content(a.body + "\n", "text/plain; charset=utf-8");
+    });
+
+    // Where the provider sends the customer back: what became of the payment.
+    h.Get("/odeme/donus", [this](const httplib::Request& req, httplib::Response& res) {
+        std::optional<Storage::PendingPayment> p;
+        const std::string ref = param(req, "referans");
+        if (payments_.mode == CardPaymentOptions::Mode::Provider && !ref.empty() && ref.size() <= 64)
+            p = db_.pendingPayment(ref);
+        if (!p) {
+            res.status = 404;
+            res.set_content(page("Ödeme", "<p class=\"err\">Ödeme bulunamadı.</p>"), "text/html; charset=utf-8");
+            return;
+        }
+        std::string text = "Ödemeniz onaylanmadı; hesabınızdan bir tahsilat işlenmedi.";
+        if (p->state == "paid") text = "Ödemeniz alındı, teşekkür ederiz.";
+        else if (p->state == "pending") text = "Ödemenizin onayı bekleniyor; onay gelince cari hesabınıza işlenecektir.";
+        res.set_content(page("Ödeme", "<h1>Kredi Kartı ile Ödeme</h1><div class=\"row\">Referans: <b>" +
+                                          htmlEscape(p->reference) + "</b></div><div class=\"row\">Tutar: <b>" +
+                                          htmlEscape(formatMoneyTr(p->amount)) + " TL</b></div><p>" + text + "</p>"),
                         "text/html; charset=utf-8");
     });
 

@@ -49,6 +49,9 @@ const char* kUsage =
     "  --max-connections N       eş zamanlı bağlantı sınırı (varsayılan: 256)\n"
     "  --idle-timeout-ms N       çağrılar arası boşta bekleme süresi (varsayılan: 30000; el sıkışma ve\n"
     "                            yarım kalmış bir çerçeve için beklemeyi de sınırlar)\n"
+    "  --payment-secret-file FILE  ödeme kuruluşuyla paylaşılan gizli anahtarın dosyası: kart ödemesini\n"
+    "                            kuruluşun imzalı onayıyla işler (--payment-url ile)\n"
+    "  --payment-url ADRES       ödeme kuruluşunun ödeme sayfası (müşteri oraya gönderilir)\n"
     "  --quiet                   çağrı günlüğünü yazmaz\n"
     "  --rebuild-search          SQLite arama dizinlerini stok tablosundan yeniden kurar ve çıkar\n"
     "                            (stok tablosu değiştikten sonra)\n";
@@ -56,6 +59,7 @@ const char* kUsage =
 struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
     std::string signInstaller, signingKey, newSigningKey;
+    std::string paymentSecretFile, paymentUrl;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
     bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false;
 };
@@ -91,6 +95,8 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--threads") nextInt(a.threads, 1, 256);
         else if (k == "--max-connections") nextInt(a.maxConnections, 1, 100000);
         else if (k == "--idle-timeout-ms") nextInt(a.idleMs, 100, 3600000);
+        else if (k == "--payment-secret-file") next(a.paymentSecretFile);
+        else if (k == "--payment-url") next(a.paymentUrl);
         else if (k == "--quiet") a.quiet = true;
         else if (k == "--rebuild-search") a.rebuildSearch = true;
         else if (k == "--help" || k == "-h") a.help = true;
@@ -98,6 +104,8 @@ bool parse(int argc, char** argv, Args& a) {
     }
     if (!a.signInstaller.empty() && a.signingKey.empty())
         throw std::invalid_argument("--sign-installer için --signing-key gerekli");
+    if (a.paymentSecretFile.empty() != a.paymentUrl.empty())
+        throw std::invalid_argument("--payment-secret-file ve --payment-url birlikte verilmeli");
     return true;
 }
 
@@ -128,6 +136,31 @@ int signInstaller(const Args& a) {
     std::filesystem::rename(temp, target);
     std::cout << target << " yazıldı (" << installer.size() << " bayt imzalandı)\n" << publicKeyHint(key);
     return 0;
+}
+
+// How the card payment page takes payments: through the provider when its secret is given, the
+// demo page with --demo, else not at all. The secret comes from a file, never the command line.
+server::CardPaymentOptions cardPayments(const Args& a) {
+    server::CardPaymentOptions o;
+    if (a.paymentSecretFile.empty()) {
+        o.mode = a.demo ? server::CardPaymentOptions::Mode::Demo : server::CardPaymentOptions::Mode::Unavailable;
+        return o;
+    }
+    std::ifstream in(a.paymentSecretFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) throw std::runtime_error(a.paymentSecretFile + ": okunamadı");
+    o.secret = text.str();
+    while (!o.secret.empty() && (o.secret.back() == '\n' || o.secret.back() == '\r')) o.secret.pop_back();
+    if (o.secret.size() < 16)
+        throw std::runtime_error(a.paymentSecretFile + ": gizli anahtar en az 16 bayt olmalı");
+    namespace fs = std::filesystem;
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    if ((fs::status(a.paymentSecretFile).permissions() & others) != fs::perms::none)
+        std::cerr << "uyarı: " << a.paymentSecretFile << " başka kullanıcılarca okunabilir (chmod 600 önerilir)\n";
+    o.mode = server::CardPaymentOptions::Mode::Provider;
+    o.providerUrl = a.paymentUrl;
+    return o;
 }
 
 }  // namespace
@@ -172,6 +205,7 @@ int main(int argc, char** argv) {
     server::keepHeapBetweenRequests();
 
     try {
+        const server::CardPaymentOptions payments = cardPayments(a);  // a bad secret file stops the start here
         if (a.demo) {
             server::DemoOptions o;
             o.parts = a.parts;
@@ -237,6 +271,7 @@ int main(int argc, char** argv) {
             std::cerr << "uyarı: " << a.installer << ".sig yok; istemciler güncellemeyi reddeder "
                       << "(imzalamak için --sign-installer)\n";
         server::WebSite web(storage, a.installer, !a.quiet);
+        web.setCardPayments(payments);
         if (!web.start(a.host, static_cast<std::uint16_t>(a.webPort))) {
             std::cerr << "korvel-server: web portu " << a.webPort << " kullanılamıyor\n";
             return 1;

@@ -27,11 +27,14 @@ void registerLoginMethods(Registry& r) {
             return Value::object(s.toJson());
         }
         s.SetVarmi(true);
-        s.SetSirano(u->id);
         s.SetADI(u->name);
-        // The password only to the user it belongs to, proven by the connection's credentials;
-        // anyone else gets an empty one, and the login's comparison fails as for a wrong password.
-        if (who.verified && who.user.id == u->id) s.SetSIFRE(who.password);
+        // Before the password is proven, only what the login window shows before it compares: that
+        // the computer is known and its user's name. The rest (the password, the customer, the
+        // representative, the e-mail) only to the user it belongs to, proven by the connection's
+        // credentials; anyone else's comparison fails as for a wrong password.
+        if (!who.verified || who.user.id != u->id) return Value::object(s.toJson());
+        s.SetSirano(u->id);
+        s.SetSIFRE(who.password);
         s.SetAKTIF(u->active);
         s.SetKullanicimail(u->email);
         s.SetMusteriTipi(u->type);

@@ -12,6 +12,7 @@
 #include "server/Auth.h"
 #include "server/CallScope.h"
 #include "server/DemoData.h"
+#include "server/LogText.h"
 #include "server/Methods.h"
 #include "server/Storage.h"
 #include "TestStore.h"
@@ -225,20 +226,53 @@ TEST_F(Auth, WhoDidItIsTheConnectionsUserNotTheArgument) {
     EXPECT_EQ(db->order(newest)->givenBy, demo);
 }
 
-TEST_F(Auth, LoginGivesThePasswordOnlyToTheConnectionThatProvedIt) {
+// Before the password is proven, the login's call tells only what the login window shows first:
+// that the computer is known and its user's name. The rest is for the user it belongs to.
+TEST_F(Auth, LoginGivesTheDetailsOnlyToTheConnectionThatProvedThem) {
     struct Case {
         const Who& who;
-        const char* sifre;
+        bool proven;
     };
-    for (const Case& c : {Case{kDemo, "DEMO123"}, Case{kWrongPassword, ""}, Case{kUnknownUser, ""},
-                          Case{kOtherComputer, ""}, Case{kInactive, "PASIF123"}}) {
+    const auto demo = db->userByName("DEMO");
+    const auto customer = db->customer(demo->carino);
+    ASSERT_TRUE(customer);
+    ASSERT_FALSE(demo->email.empty());
+    for (const Case& c : {Case{kDemo, true}, Case{kWrongPassword, false}, Case{kUnknownUser, false},
+                          Case{kOtherComputer, false}, Case{kInactive, true}}) {
         SCOPED_TRACE(c.who.label);
         auto a = call(c.who, "BuyukGetir", {Value::text(c.who.computer)});
         ASSERT_TRUE(a.ok) << a.error;
         auto s = TSonucBilgisi::fromJson(a.values.back().asObject());
+        const auto registered = db->userByComputer(c.who.computer);
         EXPECT_TRUE(s.Varmi());
-        EXPECT_EQ(s.SIFRE(), c.sifre);
+        EXPECT_EQ(s.ADI(), registered->name);
+        EXPECT_EQ(s.Version(), kClientVersion);
+        EXPECT_EQ(s.BILGISAYARID(), c.who.computer);
+        if (!c.proven) {
+            // Nothing else: every other field as a new record has it.
+            TSonucBilgisi expected;
+            expected.SetBILGISAYARID(c.who.computer);
+            expected.SetVersion(kClientVersion);
+            expected.SetVarmi(true);
+            expected.SetADI(registered->name);
+            EXPECT_EQ(s.toJson().dump(), expected.toJson().dump());
+            continue;
+        }
+        EXPECT_EQ(s.SIFRE(), c.who.password);
+        EXPECT_EQ(s.Sirano(), registered->id);
+        EXPECT_EQ(s.AKTIF(), registered->active);
+        EXPECT_EQ(s.MusteriTipi(), registered->type);
+        EXPECT_EQ(s.Kullanicimail(), registered->email);
     }
+    // The proven customer gets their customer and representative.
+    auto mine = TSonucBilgisi::fromJson(call(kDemo, "BuyukGetir", {Value::text("PC-DEMO")}).values.back().asObject());
+    EXPECT_EQ(mine.CARINO(), customer->carino);
+    EXPECT_EQ(mine.CariAdi(), customer->name);
+    EXPECT_EQ(mine.SaticiAdi(), customer->rep.name);
+    // A computer nobody is registered to: only that.
+    auto unknown = TSonucBilgisi::fromJson(call(kDemo, "BuyukGetir", {Value::text("PC-YOK")}).values.back().asObject());
+    EXPECT_FALSE(unknown.Varmi());
+    EXPECT_EQ(unknown.ADI(), "");
     // Without a verified user nothing but the login's call answers.
     wire::Peer nobody;
     auto a = methods->dispatch(wire::Call{"TServerMethods1.KayanYaziGetir", {}}, nobody);
@@ -285,11 +319,16 @@ TEST_F(Auth, ANulByteInATextIsAClearRefusal) {
     EXPECT_EQ(a.error.find("step"), std::string::npos) << a.error;
 }
 
-TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
+// A small demo database of the test's own.
+teststore::DemoDb smallDemo(const std::string& tag) {
     DemoOptions o;
     o.parts = 50;
     o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("pw", o);
+    return teststore::demoDb(tag, o);
+}
+
+TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
+    teststore::DemoDb d = smallDemo("pw");
     auto opened = d.open();
     Storage& db = *opened;
     const int demo = db.userByName("DEMO")->id;
@@ -305,44 +344,123 @@ TEST(Passwords, ClearTextIsConvertedOnceAndStillVerifies) {
     d.drop();
 }
 
-TEST(Passwords, FailuresBackOffPerComputerAndPerAddress) {
-    DemoOptions o;
-    o.parts = 50;
-    o.customers = 4;
-    teststore::DemoDb d = teststore::demoDb("backoff", o);
+// Counts the password hash checks an authenticator makes, and remembers what it checked against.
+struct HashChecks {
+    int count = 0;
+    std::string lastStored;
+    AuthOptions options(int freeFailures = 5) {
+        AuthOptions o;
+        o.freeFailures = freeFailures;
+        o.log = false;
+        o.checkHash = [this](const std::string& stored, const std::string& password) {
+            ++count;
+            lastStored = stored;
+            return verifyPassword(stored, password);
+        };
+        return o;
+    }
+};
+
+// An attacker's guesses count per user name and address, and per address; a success clears only
+// its own address's counts; the attempt after the fifth failure is not checked at all.
+TEST(Passwords, FailuresBackOffPerUserAndAddressAndPerAddress) {
+    teststore::DemoDb d = smallDemo("backoff");
     auto opened = d.open();
     Storage& db = *opened;
     db.bindComputer("PC-A", db.userByName("DEMO")->id);
     db.bindComputer("PC-B", db.userByName("KAMPANYASIZ")->id);
     db.bindComputer("PC-C", db.userByName("PERSONEL")->id);
-    AuthOptions opt;
-    opt.freeFailures = 3;
-    opt.log = false;
-    Authenticator auth(db, opt);
+    db.bindComputer("PC-D", db.userByName("MUDUR")->id);
+    HashChecks checks;
+    Authenticator auth(db, checks.options());
     auto now = Authenticator::Clock::now();
     auth.setClock([&] { return now; });
-    const int demo = db.userByName("DEMO")->id;
-    const wire::Credentials right{"PC-A", "DEMO", "DEMO123"}, wrong{"PC-A", "DEMO", "X"};
-    const wire::Credentials other{"PC-B", "KAMPANYASIZ", "KAMPANYASIZ123"};
+    const int demo = db.userByName("DEMO")->id, other = db.userByName("KAMPANYASIZ")->id;
+    const int staff = db.userByName("PERSONEL")->id;
+    const wire::Credentials owner{"PC-A", "DEMO", "DEMO123"}, guess{"PC-A", "DEMO", "X"};
+    const wire::Credentials own{"PC-B", "KAMPANYASIZ", "KAMPANYASIZ123"};
+    const wire::Credentials staffRight{"PC-C", "PERSONEL", "PERSONEL123"}, staffGuess{"PC-C", "PERSONEL", "Y"};
+    const char *home = "10.0.0.1", *attacker = "10.0.0.9", *sprayer = "10.0.0.8";
+    struct Step {
+        const char* what;
+        int seconds;  // the clock moves on by this much first
+        wire::Credentials sent;
+        const char* from;
+        int expect;  // user id, 0 refused
+        int checks;  // password hashes checked
+    };
+    std::vector<Step> steps = {{"the owner at home", 0, owner, home, demo, 1}};
+    // The attacker logs in with an account of their own after each guess (clearing their
+    // address's count), and the owner works between them: neither resets the guesses at DEMO.
+    for (int k = 0; k < 5; ++k) {
+        steps.push_back({"a guess", 0, guess, attacker, 0, 1});
+        steps.push_back({"the attacker's own login", 0, own, attacker, other, k == 0 ? 1 : 0});
+        steps.push_back({"the owner between the guesses", 0, owner, home, demo, 0});
+    }
+    const std::vector<Step> rest = {
+        {"the sixth guess", 0, guess, attacker, 0, 0},
+        {"even the right password from there", 0, owner, attacker, 0, 0},
+        {"the owner is not locked out", 0, owner, home, demo, 0},
+        {"the attacker's own account still works", 0, own, attacker, other, 0},
+        {"after the wait a guess is checked again", 1, guess, attacker, 0, 1},
+        {"and the wait doubled", 1, guess, attacker, 0, 0},
+        {"until it passed", 1, guess, attacker, 0, 1},
+        // Guesses spread over users from one address: the address backs off after five.
+        {"spray 1", 0, staffGuess, sprayer, 0, 1},
+        {"spray 2", 0, wire::Credentials{"PC-B", "KAMPANYASIZ", "Z"}, sprayer, 0, 1},
+        {"spray 3 (unknown user)", 0, wire::Credentials{"PC-A", "KIMSE", "Z"}, sprayer, 0, 1},
+        {"spray 4 (computer not the user's)", 0, wire::Credentials{"PC-A", "MUDUR", "MUDUR123"}, sprayer, 0, 1},
+        {"spray 5", 0, wire::Credentials{"PC-D", "MUDUR", "Z"}, sprayer, 0, 1},
+        {"a new verification from the address waits", 0, staffRight, sprayer, 0, 0},
+        {"one verified a moment ago goes on", 0, own, sprayer, other, 0},
+        {"and the address is cleared by it", 0, staffRight, sprayer, staff, 1},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + s.what);
+        now += std::chrono::seconds(s.seconds);
+        const int before = checks.count;
+        EXPECT_EQ(auth.verify(s.sent, s.from), s.expect);
+        EXPECT_EQ(checks.count - before, s.checks);
+    }
+    opened.reset();
+    d.drop();
+}
 
-    EXPECT_EQ(auth.verify(right, "10.0.0.1"), demo);  // remembered from now on
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(auth.verify(wrong, "10.0.0.9"), 0);
-    // The fourth failure started a wait: even the right password is refused for the computer...
-    EXPECT_EQ(auth.verify(right, "10.0.0.1"), 0);
-    // ...and a new verification from the failing address waits too.
-    EXPECT_EQ(auth.verify(other, "10.0.0.9"), 0);
-    now += std::chrono::seconds(2);
-    EXPECT_EQ(auth.verify(right, "10.0.0.1"), demo);
-    EXPECT_EQ(auth.verify(other, "10.0.0.9"), db.userByName("KAMPANYASIZ")->id);
-    // A further failure from the address doubles its wait; clients of that address verified a
-    // moment ago go on, a new verification waits.
-    const wire::Credentials third{"PC-C", "PERSONEL", "PERSONEL123"};
-    EXPECT_EQ(auth.verify(wrong, "10.0.0.9"), 0);
-    now += std::chrono::milliseconds(1500);
-    EXPECT_EQ(auth.verify(third, "10.0.0.9"), 0);
-    EXPECT_EQ(auth.verify(other, "10.0.0.9"), db.userByName("KAMPANYASIZ")->id);
-    now += std::chrono::seconds(1);
-    EXPECT_EQ(auth.verify(third, "10.0.0.9"), db.userByName("PERSONEL")->id);
+// Every refusal that is not a back-off checks one password hash made like the stored ones, so
+// its time does not tell which user and computer pairs exist.
+TEST(Passwords, RefusalsCostOneHashCheckWhateverExists) {
+    teststore::DemoDb d = smallDemo("timing");
+    auto opened = d.open();
+    Storage& db = *opened;
+    db.bindComputer("PC-A", db.userByName("DEMO")->id);
+    db.bindComputer("PC-B", db.userByName("KAMPANYASIZ")->id);
+    HashChecks checks;
+    Authenticator auth(db, checks.options());
+    const std::string stored = db.userByName("DEMO")->password;
+    const std::string parameters = stored.substr(0, stored.rfind('$', stored.rfind('$') - 1));  // up to the salt
+    ASSERT_EQ(parameters.rfind("$argon2id$", 0), 0u) << parameters;
+    struct Case {
+        const char* what;
+        wire::Credentials sent;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", {"PC-A", "DEMO", "X"}},
+        {"unknown user", {"PC-A", "KIMSE", "X"}},
+        {"computer of another user", {"PC-B", "DEMO", "DEMO123"}},
+        {"unregistered computer", {"PC-YOK", "DEMO", "DEMO123"}},
+        {"no computer ID", {"", "DEMO", "DEMO123"}},
+        {"no user name", {"PC-A", "", "X"}},
+    };
+    int address = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = checks.count;
+        EXPECT_EQ(auth.verify(c.sent, "192.0.2." + std::to_string(++address)), 0);
+        EXPECT_EQ(checks.count - before, 1);
+        EXPECT_EQ(checks.lastStored.rfind(parameters, 0), 0u) << checks.lastStored;
+    }
     opened.reset();
     d.drop();
 }
@@ -448,6 +566,62 @@ TEST(AuthAcrossServers, EachRequestSeesWhatAnotherServerCommittedBeforeIt) {
     methods.reset();
     mine.reset();
     other.reset();
+    d.drop();
+}
+
+TEST(LogText, PeerTextCannotEndOrForgeALine) {
+    struct Case {
+        const char* what;
+        std::string in;
+        std::size_t max;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "DEMO", 200, "DEMO"},
+        {"Turkish letters stay", "ŞİŞLİ ÇAĞ", 200, "ŞİŞLİ ÇAĞ"},
+        {"CR LF", "X\r\nauth ok", 200, "X\\r\\nauth ok"},
+        {"NUL and ESC", std::string("A\0B\x1b[2J", 7), 200, "A\\x00B\\x1B[2J"},
+        {"a backslash is not mistaken for an escape", "a\\nb", 200, "a\\\\nb"},
+        {"bytes that are not UTF-8", "\xC3\x28\xFF", 200, "\\xC3(\\xFF"},
+        {"an overlong slash", "\xC0\xAF", 200, "\\xC0\\xAF"},
+        {"line separator and a C1 line break", "a\u2028b\u0085c", 200, "a\\u{2028}b\\u{0085}c"},
+        {"right-to-left override", "x\u202Eyz", 200, "x\\u{202E}yz"},
+        {"cut at a whole character", "ABŞ", 3, "AB..."},
+        {"exactly the length", "ABC", 3, "ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(logText(c.in, c.max), c.out);
+    }
+}
+
+// What a peer sends in its handshake or as a method name goes to the log as one line each.
+TEST(LogText, RefusalsAndCallsLogOneLineEachWhateverThePeerSent) {
+    teststore::DemoDb d = smallDemo("logs");
+    auto opened = d.open();
+    const std::string forged = "\r\nauth refused user=DEMO computer=PC-A from=10.0.0.1: forged";
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    {
+        AuthOptions opt;
+        Authenticator auth(*opened, opt);
+        testing::internal::CaptureStderr();
+        auth.verify(wire::Credentials{std::string("PC\0A", 4) + forged, "EVE" + forged, "X"}, "192.0.2.9");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(log), 1) << log;
+        EXPECT_EQ(log.find('\r'), std::string::npos) << log;
+        EXPECT_EQ(log.find('\0'), std::string::npos) << log;
+        EXPECT_NE(log.find("user=EVE\\r\\nauth refused"), std::string::npos) << log;
+        EXPECT_NE(log.find("computer=PC\\x00A\\r\\n"), std::string::npos) << log;
+    }
+    {
+        ServerMethods methods(*opened, true);
+        testing::internal::CaptureStderr();
+        methods.dispatch(wire::Call{"TServerMethods1.Yok\ncall TServerMethods1.SepetVer2 0.10 ms ok", {}});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(log), 1) << log;
+        EXPECT_NE(log.find("Yok\\ncall"), std::string::npos) << log;
+    }
+    opened.reset();
     d.drop();
 }
 

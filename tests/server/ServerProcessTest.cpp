@@ -274,7 +274,7 @@ TEST_F(Process, RegisterCommandBindsAComputerToAnyUser) {
     EXPECT_NE(ServerProcess::run({"--db", db, "--register", "NOBODY", "--computer-id", "PC-SALES-8"}), 0);
     auto s = TSonucBilgisi::fromJson(remote().ok("BuyukGetir", {Value::text("PC-SALES-7")}).asObject());
     EXPECT_TRUE(s.Varmi());
-    EXPECT_EQ(s.MusteriTipi(), 1);
+    EXPECT_EQ(s.ADI(), "PERSONEL");
     EXPECT_FALSE(TSonucBilgisi::fromJson(remote().ok("BuyukGetir", {Value::text("PC-SALES-8")}).asObject()).Varmi());
 }
 
