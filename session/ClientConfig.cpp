@@ -26,8 +26,11 @@ struct Key {
 };
 
 QString hostError(const QString& v) {
-    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9._:\\[\\]-]+$"));
-    return host.match(v).hasMatch() ? QString() : QStringLiteral("bir sunucu adı ya da IP adresi olmalı");
+    // A name or an IPv4 address; with a colon only an IPv6 address (no port: that has keys of its own).
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    const bool ok = v.contains(QLatin1Char(':')) ? QHostAddress(v).protocol() == QAbstractSocket::IPv6Protocol
+                                                 : name.match(v).hasMatch();
+    return ok ? QString() : QStringLiteral("bir sunucu adı ya da IP adresi olmalı");
 }
 
 QString portError(const QString& v, int& port) {

@@ -141,6 +141,7 @@ TEST_F(ConfigFiles, AnUnusableLineIsReportedAndTheKeyKeepsItsEarlierValue) {
         {"public_server_port =", "public_server_port", "65535"},
         {"public_server_host = b2b example", "public_server_host", "sunucu adı"},
         {"public_server_host =", "public_server_host", "sunucu adı"},
+        {"public_server_host = b2b.example.com:9090", "public_server_host", "sunucu adı"},
         {"public_web_root = https://b2b.example.com", "public_web_root", "\"/\" ile biten"},
         {"public_web_root = ftp://b2b.example.com/", "public_web_root", "\"/\" ile biten"},
         {"public_web_root = b2b.example.com/", "public_web_root", "\"/\" ile biten"},
@@ -193,7 +194,7 @@ TEST_F(ConfigFiles, GoodValuesReachTheSettings) {
                             "own_public_ip = 2001:db8::7\n"
                             "payment_page = https://pay.example.com/odemekart.html\n"
                             "lan_web_root = http://10.0.0.5:8080/\n"
-                            "public_server_host = [2001:db8::1]\n");
+                            "public_server_host = 2001:db8::1\n");
     const ClientConfig c = session::readClientConfig({f});
     ASSERT_TRUE(c.problems.empty()) << c.problems[0].describe().toStdString();
     EXPECT_EQ(c.settings.updatePublicKey, QByteArray(32, char(0xAA)));
@@ -203,7 +204,7 @@ TEST_F(ConfigFiles, GoodValuesReachTheSettings) {
     EXPECT_EQ(c.settings.ownPublicIp, q("2001:db8::7"));
     EXPECT_EQ(c.settings.paymentPage, q("https://pay.example.com/odemekart.html"));
     EXPECT_EQ(c.settings.lanWebRoot, q("http://10.0.0.5:8080/"));
-    EXPECT_EQ(c.settings.publicServerHost, q("[2001:db8::1]"));
+    EXPECT_EQ(c.settings.publicServerHost, q("2001:db8::1"));
 }
 
 TEST_F(ConfigFiles, AFileThatExistsButCannotBeReadIsAProblemOfTheWholeFile) {
