@@ -11,7 +11,7 @@
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "session/EmbeddedBrowser.h"
-#include "session/Endpoints.h"
+#include "session/ServerEndpoints.h"
 #include "session/Guarded.h"
 #include "session/MainContext.h"
 #include "session/Utilities.h"
@@ -36,7 +36,7 @@ QString CariDurumAl(remote::Connection& connection, int carino) {
 }
 
 SanalPosPage::SanalPosPage(session::MainContext& ctx, QWidget* page)
-    : QObject(page), paymentBase(QString::fromUtf8(endpoints::kPaymentPageBase)), ctx_(ctx), page_(page) {
+    : QObject(page), paymentBase(session::endpointSettings().paymentPage), ctx_(ctx), page_(page) {
     setObjectName(QStringLiteral("SanalPosPage"));
     browserVersion = [] { return session::IESurumu(); };
     browserPath = [] { return session::ChromeYolu(); };

@@ -11,7 +11,7 @@
 #include "app/TabDrawing.h"
 #include "grid/Icons.h"
 #include "platform/MessageDialog.h"
-#include "session/Endpoints.h"
+#include "session/ServerEndpoints.h"
 #include "session/Utilities.h"
 #include "platform/Text.h"
 #include "platform/WindowFit.h"
@@ -367,9 +367,10 @@ void TForm1::FormCreate() {
     sbilgi.SetBilgisayarKullanici(session::KullaniciAdiAl().toStdString());
     sbilgi.SetIcip(session::IcIpAl().toStdString());
     sbilgi.SetBILGISAYARID(session::BilgisayarIdBul().toStdString());
-    bagc.setPort(9090);
+    // The login sets the host and port again once it knows which of the two forms to use.
+    bagc.setPort(session::endpointSettings().publicServerPort);
 
-    websitesi1->setText(QString::fromUtf8(endpoints::kCompanyWeb));
+    websitesi1->setText(session::endpointSettings().companyWeb);
 }
 
 void TForm1::fillContext() {
@@ -406,7 +407,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::websitesi1Click() {
-    platform::services().openUrl(QUrl(QString::fromUtf8(endpoints::kCompanyWeb)));
+    platform::services().openUrl(QUrl(session::endpointSettings().companyWeb));
     araedit->selectAll();
     araedit->setFocus();
 }

@@ -49,6 +49,12 @@ if(TARGET korvel)
     install(FILES ${pkg}/icons/korvel-${size}.png DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
       RENAME korvel.png PERMISSIONS ${doc_permissions} COMPONENT client)
   endforeach()
+  # Where the client finds its server: every key commented out with the built-in value.
+  configure_file(${pkg}/client/korvel.conf.in ${PROJECT_BINARY_DIR}/packaging/korvel/korvel.conf @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/korvel/korvel.conf DESTINATION /etc/korvel
+    PERMISSIONS ${doc_permissions} COMPONENT client)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/client.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvel
+    PERMISSIONS ${doc_permissions} COMPONENT client)
   korvel_package_docs(korvel client)
 endif()
 
@@ -78,6 +84,7 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME korvel)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION misc)
 # Qt's own Turkish texts and the stand-ins for the Windows fonts the windows are drawn with.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${pkg}/client/conffiles)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION "B2B ordering client for automotive spare parts
 Korvel B2B is the desktop ordering client of Korvel Otomotiv, a wholesaler of
 automotive spare parts: dealers and workshops search the parts catalogue with
@@ -85,7 +92,8 @@ their own prices, keep a cart held on the server, send orders, follow earlier
 orders and open balances, read their account statement and pay on the card
 payment page. Sales staff work on behalf of the customer they pick.
 .
-It talks to korvel-server over TCP. The user interface is in Turkish.")
+It talks to korvel-server over TCP; /etc/korvel/korvel.conf names the server.
+The user interface is in Turkish.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME korvel-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)

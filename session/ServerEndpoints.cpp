@@ -35,11 +35,15 @@ EndpointSettings EndpointSettings::builtIn() {
     EndpointSettings s;
     s.publicServerHost = QString::fromUtf8(endpoints::kPublicServerHost);
     s.lanServerHost = QString::fromUtf8(endpoints::kLanServerHost);
+    s.publicServerPort = endpoints::kPublicServerPort;
+    s.lanServerPort = endpoints::kLanServerPort;
     s.publicWebRoot = QString::fromUtf8(endpoints::kPublicWebRoot);
     s.lanWebRoot = QString::fromUtf8(endpoints::kLanWebRoot);
     s.ownPublicIp = QString::fromUtf8(endpoints::kOwnPublicIp);
     s.externalIpUrl = QString::fromUtf8(endpoints::kExternalIpUrl);
     s.updateUrl = QString::fromUtf8(endpoints::kUpdateUrl);
+    s.paymentPage = QString::fromUtf8(endpoints::kPaymentPageBase);
+    s.companyWeb = QString::fromUtf8(endpoints::kCompanyWeb);
     return s;
 }
 
@@ -57,6 +61,11 @@ void setEndpointSettings(const EndpointSettings& settings) {
 QString SunucuAdresi() {
     QMutexLocker lock(&state().mutex);
     return state().lan ? state().settings.lanServerHost : state().settings.publicServerHost;
+}
+
+int SunucuPortu() {
+    QMutexLocker lock(&state().mutex);
+    return state().lan ? state().settings.lanServerPort : state().settings.publicServerPort;
 }
 
 QString ResimAdresi() {

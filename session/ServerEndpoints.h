@@ -1,7 +1,8 @@
 #pragma once
-// The addresses the client talks to: the application server host, the picture address prefix
-// and the web root, each in a public and a LAN form, and the addresses the login and the update
-// use. The built-in values come from the build; tests replace them in code before a login.
+// The addresses the client talks to: the application server host and port, the picture address
+// prefix and the web root, each in a public and a LAN form, and the addresses the login and the
+// update use. The built-in values come from the build, the configuration files override them at
+// start (ClientConfig.h); tests replace them in code before a login.
 //
 // SunucuAdresi, ResimAdresi and WebAdresi are in their public forms until the login finds that
 // this computer's external address is the wholesaler's own; they then stay in their LAN forms.
@@ -17,13 +18,22 @@ QByteArray builtInUpdatePublicKey();
 struct EndpointSettings {
     QString publicServerHost;
     QString lanServerHost;
+    int publicServerPort = 9090;
+    int lanServerPort = 9090;
     QString publicWebRoot;  // ends in "/"
     QString lanWebRoot;     // ends in "/"
     QString ownPublicIp;    // the wholesaler's own public address
     QString externalIpUrl;  // answers with the caller's address as plain text
     QString updateUrl;      // the installer
+    QString paymentPage;    // the card payment page
+    QString companyWeb;     // the company's web site (main menu)
     // The key the installer's signature (updateUrl + ".sig") must verify with.
     QByteArray updatePublicKey = builtInUpdatePublicKey();
+
+    // Transport security of the remote-call port.
+    bool tlsPlain = false;  // true only when configured explicitly: plain TCP to the remote-call port
+    QString tlsPin;         // "sha256//" + base64(SHA-256(DER SubjectPublicKeyInfo)); empty: system CAs + host name
+    QString tlsCaFile;      // extra trusted authority file (PEM), empty: none
 
     // External address lookup: attempts before giving up, per-attempt time-outs, pause between.
     int ipLookupAttempts = 5;
@@ -41,6 +51,7 @@ EndpointSettings endpointSettings();
 void setEndpointSettings(const EndpointSettings& settings);
 
 QString SunucuAdresi();  // application server host
+int SunucuPortu();       // application server port
 QString ResimAdresi();   // web root + "resimgoster.ashx?id="
 QString WebAdresi();     // web root, ending in "/"
 

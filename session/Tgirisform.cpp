@@ -306,6 +306,7 @@ void Tgirisform::Devamet(const QString& ip) {
     }
     Bilgim->SetDisip(ip.toStdString());
     bagim->setHostName(SunucuAdresi());
+    bagim->setPort(SunucuPortu());
     // The server verifies who is calling on every connection: this computer and what was typed.
     bagim->setCredentials(idsi, adi->text(), sifre->text());
 

@@ -39,7 +39,7 @@ protected:
     void makeForm() {
         settle();
         form = std::make_unique<TForm1>();
-        form->bagc.setPort(server.port());
+        testing_support::useServerPort(server.port());
         form->bagc.setRetryPause([] {});
         started = finished = false;
         QObject::connect(form.get(), &TForm1::startContentFinished, [this] { finished = true; });

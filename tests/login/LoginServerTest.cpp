@@ -67,7 +67,7 @@ protected:
         const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server->webPort);
         testing_support::useLoopbackEndpoints(web, publicKey());
         form = std::make_unique<TForm1>();
-        form->bagc.setPort(server->port);
+        testing_support::useServerPort(server->port);
         form->bagc.setRetryPause([] {});
         QObject::connect(form.get(), &TForm1::startContentFinished, [this] { finished = true; });
     }
@@ -174,7 +174,7 @@ TEST_F(AgainstServer, AnUnknownComputerIsSentToTheServersRequestForm) {
     QTemporaryDir empty;
     ServerProcess bare({"--db", empty.filePath("bos.db").toStdString(), "--port", "0", "--web-port", "0", "--host",
                         "127.0.0.1", "--quiet"});
-    form->bagc.setPort(bare.port);
+    testing_support::useServerPort(bare.port);
     QString address;
     whenModal<Tgirisform>([&](Tgirisform& w) {
         whenModal<notices::Tformistekyeni>([&](notices::Tformistekyeni& f) {

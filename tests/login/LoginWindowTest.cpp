@@ -218,7 +218,10 @@ TEST_F(LoginWindow, ServerUnreachableOrFailingShowsTheConnectionMessage) {
 TEST_F(LoginWindow, TheWholesalersOwnAddressSwitchesToTheLanServer) {
     session::EndpointSettings s = session::endpointSettings();
     s.publicServerHost = "127.0.0.2";  // nothing listens there
+    s.publicServerPort = 1;
+    s.lanServerPort = server.port();
     session::setEndpointSettings(s);
+    bagc.setPort(1);  // the login chooses the port with the host
     setIpAnswer(kOwnIp);
     auto w = openWindow();
     login(*w, "DEMO", "GIZLI");
@@ -226,6 +229,7 @@ TEST_F(LoginWindow, TheWholesalersOwnAddressSwitchesToTheLanServer) {
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_TRUE(session::lanEndpointsInUse());
     EXPECT_EQ(bagc.param("HostName"), u("127.0.0.1"));
+    EXPECT_EQ(bagc.param("Port"), QString::number(server.port()));
     EXPECT_EQ(session::WebAdresi(), web.url("/lan/"));
     EXPECT_EQ(session::ResimAdresi(), web.url("/lan/") + u("resimgoster.ashx?id="));
     EXPECT_EQ(record.Disip(), kOwnIp);

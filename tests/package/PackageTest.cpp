@@ -301,6 +301,43 @@ TEST_F(Packages, TheClientHasAValidDesktopEntryWithIconAndItsProgramStarts) {
     }
 }
 
+// The client's configuration file is a conffile that shows every key with its built-in value:
+// with every key's "#" taken away it is read without a complaint and changes nothing.
+TEST_F(Packages, TheClientsConfigurationFileNamesEveryKeyWithItsBuiltInValue) {
+    EXPECT_NE(readFile(clientControl / "conffiles").find("/etc/korvel/korvel.conf"), std::string::npos);
+    const fs::path conf = clientRoot / "etc/korvel/korvel.conf";
+    ASSERT_TRUE(fs::exists(conf));
+    std::istringstream in(readFile(conf));
+    std::string uncommented, line;
+    int keys = 0;
+    while (std::getline(in, line)) {
+        const bool key = line.size() > 1 && line[0] == '#' && line[1] >= 'a' && line[1] <= 'z' &&
+                         line.find(" =") != std::string::npos;
+        keys += key;
+        uncommented += (key ? line.substr(1) : line) + "\n";
+    }
+    const fs::path edited = scratch / "korvel-all-keys.conf";
+    std::ofstream(edited) << uncommented;
+
+    const std::string program = quote((clientRoot / "usr/bin/korvel").string());
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+                            quote((scratch / "no-config").string()) + " ";
+    const Output builtIn = sh(env + "KORVEL_CONFIG= " + program + " --print-config");
+    const Output all = sh(env + "KORVEL_CONFIG=" + quote(edited.string()) + " " + program + " --print-config");
+    ASSERT_EQ(all.status, 0) << all.text;
+    EXPECT_EQ(all.text.find("uyar"), std::string::npos) << all.text;  // no unusable line
+    // Every key printed comes from the edited file, with the value the program has built in.
+    std::istringstream printed(all.text), plain(builtIn.text);
+    std::string a, b;
+    int lines = 0;
+    while (std::getline(printed, a) && std::getline(plain, b)) {
+        ++lines;
+        EXPECT_NE(a.find("# " + edited.string() + ":"), std::string::npos) << a;
+        EXPECT_EQ(a.substr(0, a.find("  # ")), b.substr(0, b.find("  # ")));
+    }
+    EXPECT_EQ(lines, keys);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

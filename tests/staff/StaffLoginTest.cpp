@@ -31,6 +31,7 @@ protected:
         fake->throwOnExit = false;
         const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server->webPort());
         testing_support::useLoopbackEndpoints(web);
+        testing_support::useServerPort(server->port());
         // This computer logs in as the sales representative.
         ASSERT_EQ(ServerProcess::run({"--db", db, "--register", "PERSONEL"}), 0);
         form = std::make_unique<TForm1>();

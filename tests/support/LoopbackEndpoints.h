@@ -24,6 +24,13 @@ inline void useLoopbackEndpoints(const QString& web, const QByteArray& updateKey
     session::setEndpointSettings(s);
 }
 
+// The login connects to the application server at `port` (public and local network form).
+inline void useServerPort(int port) {
+    session::EndpointSettings s = session::endpointSettings();
+    s.publicServerPort = s.lanServerPort = port;
+    session::setEndpointSettings(s);
+}
+
 // The settings and data of the user's programs go to folders under `home`.
 inline void useHome(const QTemporaryDir& home) {
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
