@@ -11,10 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef KORVEL_HAVE_WEBENGINE
+#include <QWebEngineView>
+#endif
+
 #include "FakeServices.h"
 #include "ServerLogin.h"
 #include "TestCertificates.h"
 #include "catalogue/TAsyncResim.h"
+#include "notices/Tformistekyeni.h"
 #include "platform/Signature.h"
 #include "session/ServerEndpoints.h"
 #include "session/Tdosyaindir.h"
@@ -144,6 +149,35 @@ TEST_F(SecureWeb, UpdateDownloadsOnlyFromThePinnedServer) {
         }
     }
 }
+
+#ifdef KORVEL_HAVE_WEBENGINE
+// The request form in the embedded browser: the self-signed-like chain (no authority given) is
+// accepted for the pinned key only.
+TEST_F(SecureWeb, EmbeddedRequestFormOpensOnlyWithThePinnedKey) {
+    struct Case {
+        const char* what;
+        QString pin;
+        bool loaded;
+    };
+    // Refused first: the browser remembers a certificate it accepted for the rest of the session.
+    const Case cases[] = {
+        {"another key's pin", QString::fromStdString(other.pin), false},
+        {"the server's pin", QString::fromStdString(authority.server.pin), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useSettings(c.pin, {});
+        notices::Tformistekyeni form;
+        auto* view = static_cast<QWebEngineView*>(form.sitem);
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        form.acAdres(QStringLiteral("https://127.0.0.1:%1/formmailgonder.aspx?carino=0&kullanici= &id=PC1")
+                         .arg(server->webPort()));
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(finished.first().first().toBool(), c.loaded);
+        EXPECT_EQ(view->title() == QStringLiteral("İstek Formu"), c.loaded) << view->title().toStdString();
+    }
+}
+#endif
 
 TEST_F(SecureWeb, PinIsTheSha256OfThePublicKey) {
     const auto certs = QSslCertificate::fromPath(QString::fromStdString(authority.server.certFile));
