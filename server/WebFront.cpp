@@ -26,16 +26,24 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Waits until fd is readable or the deadline passes; then recv. -2: deadline passed.
-ssize_t recvBefore(int fd, char* buf, std::size_t size, Clock::time_point deadline) {
+// Waits until fd is ready for `events` or the deadline passes: 1 ready, -2 deadline, -1 error.
+int waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return -2;
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return -1;
-        if (r == 0) continue;
+        if (r > 0) return 1;
+    }
+}
+
+// Waits until fd is readable or the deadline passes; then recv. -2: deadline passed.
+ssize_t recvBefore(int fd, char* buf, std::size_t size, Clock::time_point deadline) {
+    for (;;) {
+        int w = waitFor(fd, POLLIN, deadline);
+        if (w != 1) return w;
         ssize_t n = ::recv(fd, buf, size, 0);
         if (n < 0 && errno == EINTR) continue;
         return n;
@@ -51,19 +59,6 @@ bool sendAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Waits until fd is ready for `events` or the deadline passes: 1 ready, -2 deadline, -1 error.
-int waitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return -2;
-        pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r > 0) return 1;
-    }
 }
 
 // One retry step of a non-blocking TLS call: waits for what it wants. 1 retry, -2 deadline, -1 failed.
