@@ -11,6 +11,7 @@
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "session/EmbeddedBrowser.h"
+#include "session/EmbeddedPageTls.h"
 #include "session/ServerEndpoints.h"
 #include "session/Guarded.h"
 #include "session/MainContext.h"
@@ -92,6 +93,7 @@ void SanalPosPage::openEmbedded(const QString& address) {
     if (!sitem_) {
         session::prepareEmbeddedBrowser();
         auto* view = new QWebEngineView(page_);
+        session::verifyEmbeddedPage(view->page());
         view->setObjectName(QStringLiteral("sitem"));
         view->setAccessibleName(QStringLiteral("Sanal Pos"));
         if (page_->layout()) page_->layout()->addWidget(view);

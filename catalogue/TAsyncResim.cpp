@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "session/WebAccess.h"
+
 namespace catalogue {
 
 const char* resimBicimi(const QString& contentType) {
@@ -22,6 +24,7 @@ QImage resimCoz(const QString& contentType, const QByteArray& body) {
 
 TAsyncResim::TAsyncResim(QWidget* AOwner) : PictureView(AOwner), FHTTPClient(new QNetworkAccessManager(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    session::verifyWebServers(*FHTTPClient);
 }
 
 TAsyncResim::~TAsyncResim() {
@@ -47,8 +50,7 @@ void TAsyncResim::SetUrl(const QString& Value) {
         old->abort();
         old->deleteLater();
     }
-    QNetworkRequest request{QUrl(FUrl)};
-    QNetworkReply* reply = FHTTPClient->get(request);
+    QNetworkReply* reply = FHTTPClient->get(session::webRequest(QUrl(FUrl)));
     FHTTPRequest = reply;
     ++started_;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -62,7 +64,8 @@ void TAsyncResim::requestFinished(QNetworkReply* reply) {
     if (reply != FHTTPRequest) return;
     FHTTPRequest = nullptr;
     if (iptal) return;
-    const QByteArray body = reply->readAll();
+    lastError_ = session::webErrorText(*reply);
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();  // not after an abort
     if (!body.isEmpty()) {
         const QImage image = resimCoz(QString::fromLatin1(reply->rawHeader("Content-Type")), body);
         if (!image.isNull()) setPicture(image);

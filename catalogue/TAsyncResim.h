@@ -2,7 +2,8 @@
 // A picture control that loads its picture from a web address in the background. Setting a
 // new address starts a GET; the answer is shown when its Content-Type names a picture format
 // the control knows and the body decodes. Failures stay silent: the control just shows no
-// picture (it is transparent, so whatever lies below shows through). Destroying the control
+// picture (it is transparent, so whatever lies below shows through; lastError() keeps the
+// reason, such as a server that failed the TLS check). Destroying the control
 // abandons a running transfer; nothing of it arrives afterwards.
 
 #include <QPointer>
@@ -39,6 +40,8 @@ public:
     bool loading() const { return FHTTPRequest != nullptr; }
     // Transfers started so far (tests).
     int transfersStarted() const { return started_; }
+    // Why the last finished transfer failed; empty when it did not.
+    QString lastError() const { return lastError_; }
 
 signals:
     // A transfer ended, with or without a picture.
@@ -48,6 +51,7 @@ private:
     void requestFinished(QNetworkReply* reply);
 
     QString FUrl;
+    QString lastError_;
     QNetworkAccessManager* FHTTPClient = nullptr;
     QPointer<QNetworkReply> FHTTPRequest;
     bool iptal = false;

@@ -9,6 +9,7 @@
 
 #include "platform/Services.h"
 #include "session/EmbeddedBrowser.h"
+#include "session/EmbeddedPageTls.h"
 #include "platform/Text.h"
 #include "platform/WindowFit.h"
 
@@ -40,6 +41,7 @@ Tformistekyeni::Tformistekyeni(QWidget* parent) : QDialog(parent) {
 #ifdef KORVEL_HAVE_WEBENGINE
     session::prepareEmbeddedBrowser();
     auto* view = new QWebEngineView(this);
+    session::verifyEmbeddedPage(view->page());
     sitem = view;
 #else
     auto* note = new QLabel(this);

@@ -91,7 +91,7 @@ WebSite::WebSite(Storage& storage, std::string installerPath, bool logRequests)
 
 WebSite::~WebSite() { stop(); }
 
-bool WebSite::start(const std::string& host, std::uint16_t port) {
+bool WebSite::start(const std::string& host, std::uint16_t port, const std::optional<WebTls>& tls) {
     // The library listens only on a local socket in a private folder; the bounded front alone
     // faces the network.
     char tmpl[] = "/tmp/korvel-web-XXXXXX";
@@ -105,15 +105,30 @@ bool WebSite::start(const std::string& host, std::uint16_t port) {
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     front_ = std::make_unique<WebFront>(sock);
+    try {
+        if (tls) front_->useTls(tls->certFile, tls->keyFile);
+    } catch (...) {
+        stop();
+        throw;
+    }
     if (!front_->start(host, port)) {
         stop();
         return false;
     }
     port_ = front_->port();
+    if (tls && tls->redirectPort >= 0) {
+        redirect_ = std::make_unique<WebFront>(sock);
+        redirect_->redirectToHttps(port_);
+        if (!redirect_->start(host, static_cast<std::uint16_t>(tls->redirectPort))) {
+            stop();
+            return false;
+        }
+    }
     return true;
 }
 
 void WebSite::stop() {
+    if (redirect_) redirect_->stop();
     if (front_) front_->stop();
     if (http_) http_->stop();
     if (thread_.joinable()) thread_.join();

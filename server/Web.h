@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,13 @@ namespace server {
 // Escapes & < > " ' for HTML text and attribute values.
 std::string htmlEscape(const std::string& s);
 
+// HTTPS on the web port with this PEM certificate chain and key; with a redirect port (0: any
+// free one) plain HTTP there answers every request with a redirect to the HTTPS address.
+struct WebTls {
+    std::string certFile, keyFile;
+    int redirectPort = -1;  // -1: none
+};
+
 class WebSite {
 public:
     WebSite(Storage& storage, std::string installerPath, bool logRequests = true);
@@ -29,10 +37,12 @@ public:
     // How the card payment page takes payments (not available until set); before start().
     void setCardPayments(CardPaymentOptions o) { payments_ = std::move(o); }
 
-    // Binds and serves on a thread of its own; false when the port cannot be bound.
-    bool start(const std::string& host, std::uint16_t port);
+    // Binds and serves on a thread of its own; false when a port cannot be bound. Throws when the
+    // certificate or key cannot be used.
+    bool start(const std::string& host, std::uint16_t port, const std::optional<WebTls>& tls = std::nullopt);
     void stop();
     std::uint16_t port() const { return port_; }
+    std::uint16_t redirectPort() const { return redirect_ ? redirect_->port() : 0; }
 
 private:
     void routes();
@@ -44,6 +54,7 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     std::unique_ptr<WebFront> front_;  // reads requests within bounds and hands them to http_
+    std::unique_ptr<WebFront> redirect_;  // plain HTTP that only redirects to front_
     std::string dir_;                  // private folder of http_'s local socket
     std::uint16_t port_ = 0;
 };

@@ -4,6 +4,8 @@
 // from the request's first byte), refuses what is over them before reading it, and hands only
 // complete requests to the library over a private local socket, one at a time per client
 // connection, so pipelined requests are answered in order and a half-closed request is answered.
+// With a certificate it speaks TLS 1.3 only and marks every answer with Strict-Transport-Security;
+// a second front may instead answer every request with a redirect to the HTTPS port.
 
 #include <atomic>
 #include <cstddef>
@@ -13,7 +15,11 @@
 #include <string>
 #include <thread>
 
+struct ssl_ctx_st;
+
 namespace server {
+
+class WebPeer;
 
 struct WebLimits {
     std::size_t maxHeadBytes = 16 * 1024;  // request line and headers together
@@ -30,6 +36,13 @@ public:
     WebFront(std::string backendPath, WebLimits limits = {});
     ~WebFront();
 
+    // Serves HTTPS with the PEM certificate chain and key (TLS 1.3 only); throws, naming the file,
+    // when they cannot be used. Before start.
+    void useTls(const std::string& certFile, const std::string& keyFile);
+    // Hands nothing on: answers every request with 301 to the same host and path over https on
+    // `httpsPort`. Before start.
+    void redirectToHttps(std::uint16_t httpsPort);
+
     // Binds host:port (0: any free port); false when it cannot.
     bool start(const std::string& host, std::uint16_t port);
     void stop();
@@ -38,6 +51,7 @@ public:
 private:
     void acceptLoop();
     void serve(int fd, std::string peer);
+    void serveRequests(WebPeer& client, const std::string& peer);
 
     std::string backend_;
     WebLimits limits_;
@@ -48,6 +62,8 @@ private:
     std::mutex mutex_;
     std::set<int> clients_;  // open client sockets, shut down on stop
     std::atomic<int> active_{0};
+    ssl_ctx_st* tls_ = nullptr;    // set: HTTPS
+    std::uint16_t redirectTo_ = 0;  // set: only redirects to https on this port
 };
 
 }  // namespace server

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <asio.hpp>
@@ -34,6 +35,11 @@ const char* kUsage =
     "  --port N                  uzak metot portu (varsayılan: 9090; 0: boş bir port)\n"
     "  --web-port N              web portu (varsayılan: 8080; 0: boş bir port)\n"
     "  --host ADRES              dinlenen adres (varsayılan: 0.0.0.0)\n"
+    "  --tls-cert FILE           TLS sertifika zinciri (PEM); --tls-key ile uzak metot portu ve web tarafı\n"
+    "                            TLS 1.3 konuşur, web tarafı yalnızca HTTPS\n"
+    "  --tls-key FILE            TLS özel anahtarı (PEM)\n"
+    "  --plain                   TLS olmadan (yalnızca kapalı bir iç ağ için)\n"
+    "  --http-redirect-port N    bu portta düz HTTP, her isteği HTTPS adresine yönlendirir (TLS ile)\n"
     "  --demo                    veritabanı boşsa demo verisi üretir, bu bilgisayarı DEMO kullanıcısına kaydeder\n"
     "  --parts N                 demo parça sayısı (varsayılan: 20000)\n"
     "  --register KULLANICI      bu bilgisayarın (ya da --computer-id ile verilenin) ID'sini kullanıcıya kaydeder\n"
@@ -60,8 +66,11 @@ struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
     std::string signInstaller, signingKey, newSigningKey;
     std::string paymentSecretFile, paymentUrl;
+    std::string tlsCert, tlsKey;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
+    int httpRedirectPort = -1;
     bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false;
+    bool plain = false;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -83,6 +92,10 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--port") nextInt(a.port, 0, 65535);
         else if (k == "--web-port") nextInt(a.webPort, 0, 65535);
         else if (k == "--host") next(a.host);
+        else if (k == "--tls-cert") next(a.tlsCert);
+        else if (k == "--tls-key") next(a.tlsKey);
+        else if (k == "--plain") a.plain = true;
+        else if (k == "--http-redirect-port") nextInt(a.httpRedirectPort, 0, 65535);
         else if (k == "--demo") a.demo = true;
         else if (k == "--parts") nextInt(a.parts, 1, 5000000);
         else if (k == "--register") next(a.registerUser);
@@ -106,6 +119,10 @@ bool parse(int argc, char** argv, Args& a) {
         throw std::invalid_argument("--sign-installer için --signing-key gerekli");
     if (a.paymentSecretFile.empty() != a.paymentUrl.empty())
         throw std::invalid_argument("--payment-secret-file ve --payment-url birlikte verilmeli");
+    if (a.tlsCert.empty() != a.tlsKey.empty()) throw std::invalid_argument("--tls-cert ve --tls-key birlikte verilmeli");
+    if (a.plain && !a.tlsCert.empty()) throw std::invalid_argument("--plain ile --tls-cert birlikte verilemez");
+    if (a.httpRedirectPort >= 0 && a.tlsCert.empty())
+        throw std::invalid_argument("--http-redirect-port yalnızca --tls-cert ve --tls-key ile kullanılır");
     return true;
 }
 
@@ -272,10 +289,16 @@ int main(int argc, char** argv) {
                       << "(imzalamak için --sign-installer)\n";
         server::WebSite web(storage, a.installer, !a.quiet);
         web.setCardPayments(payments);
-        if (!web.start(a.host, static_cast<std::uint16_t>(a.webPort))) {
-            std::cerr << "korvel-server: web portu " << a.webPort << " kullanılamıyor\n";
+        std::optional<server::WebTls> webTls;
+        if (!a.tlsCert.empty()) webTls = server::WebTls{a.tlsCert, a.tlsKey, a.httpRedirectPort};
+        if (!web.start(a.host, static_cast<std::uint16_t>(a.webPort), webTls)) {
+            std::cerr << "korvel-server: web portu " << a.webPort;
+            if (a.httpRedirectPort >= 0) std::cerr << " ya da yönlendirme portu " << a.httpRedirectPort;
+            std::cerr << " kullanılamıyor\n";
             return 1;
         }
+        if (webTls && webTls->redirectPort >= 0)
+            std::cerr << "web: " << web.redirectPort() << " portundaki düz HTTP, HTTPS adresine yönlendirir\n";
         // Machine-readable for tests and scripts: the ports actually bound.
         std::cerr << "listening port=" << front.port() << " web-port=" << web.port() << std::endl;
 

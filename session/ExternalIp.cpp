@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "session/ServerEndpoints.h"
+#include "session/WebAccess.h"
 
 namespace session {
 
@@ -18,9 +19,7 @@ namespace {
 constexpr qint64 kMaxAnswer = 256;
 
 bool requestOnce(QNetworkAccessManager& manager, const IpLookup& lookup, QString& answer) {
-    QNetworkRequest request{QUrl(lookup.url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager.get(request);
+    QNetworkReply* reply = manager.get(webRequest(QUrl(lookup.url)));
     QEventLoop loop;
     bool tooLong = false;
     // The connect time-out until the request is out, then the read time-out between data.
@@ -48,6 +47,7 @@ bool requestOnce(QNetworkAccessManager& manager, const IpLookup& lookup, QString
 
 QString lookUpExternalIp(const IpLookup& lookup) {
     QNetworkAccessManager manager;
+    verifyWebServers(manager);
     for (int attempt = 0; attempt < lookup.attempts; ++attempt) {
         if (attempt > 0 && lookup.pauseMs > 0) QThread::msleep(static_cast<unsigned long>(lookup.pauseMs));
         QString answer;

@@ -22,6 +22,7 @@
 #include "session/ContentEncoding.h"
 #include "session/LoginRules.h"
 #include "session/ServerEndpoints.h"
+#include "session/WebAccess.h"
 #include "platform/Text.h"
 #include "platform/WindowFit.h"
 
@@ -41,7 +42,6 @@ void setHeaders(QNetworkRequest& request) {
     request.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                        "Gecko) Chrome/60.0.3112.32 Safari/537.36");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(kTimeoutMs);
@@ -55,7 +55,7 @@ struct Fetched {
 
 // One blocking GET; with a window, its progress goes to NetHTTPClient1ReceiveData.
 Fetched fetch(QNetworkAccessManager& manager, const QUrl& url, Tdosyaindir* progress) {
-    QNetworkRequest request{url};
+    QNetworkRequest request = webRequest(url);
     setHeaders(request);
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
@@ -73,7 +73,7 @@ Fetched fetch(QNetworkAccessManager& manager, const QUrl& url, Tdosyaindir* prog
     Fetched out;
     out.finalUrl = reply->url();
     if (reply->error() != QNetworkReply::NoError) {
-        out.error = reply->errorString();
+        out.error = webErrorText(*reply);
     } else if (auto body = decodeContent(reply->readAll(), reply->rawHeader("Content-Encoding"))) {
         out.body = std::move(*body);
     } else {
@@ -178,6 +178,7 @@ void Tdosyaindir::FormActivate() {
     }
 
     QNetworkAccessManager manager;
+    verifyWebServers(manager);
     // The installer with progress, then its detached signature beside it (after any redirect).
     const Fetched installer = fetch(manager, QUrl(address), this);
     if (!installer.error.isEmpty()) {
