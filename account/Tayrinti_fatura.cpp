@@ -16,6 +16,7 @@
 #include "data/NumberFormat.h"
 #include "grid/CellText.h"
 #include "grid/DataGrid.h"
+#include "platform/Text.h"
 #include "records/Records.h"
 #include "remote/ServerMethods.h"
 #include "session/Guarded.h"
@@ -147,10 +148,9 @@ void Tayrinti_fatura::build() {
         auto* c = new QLabel(caption, this);
         auto* v = new QLabel(this);
         v->setObjectName(QLatin1String(name));
-        v->setTextFormat(Qt::PlainText);
+        platform::makeValueLabel(v, caption.chopped(1));  // without the colon
         v->setAlignment(alignment | Qt::AlignVCenter);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        v->setAccessibleName(caption.chopped(1));  // without the colon
         c->setBuddy(v);
         if (bold) {
             QFont f = v->font();

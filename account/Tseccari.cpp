@@ -270,10 +270,9 @@ void Tseccari::buildDetails() {
         d->value = value;
         auto* caption = new QLabel(d->label, GroupBox1);
         d->valueLabel = new QLabel(GroupBox1);
-        d->valueLabel->setTextFormat(Qt::PlainText);
+        platform::makeValueLabel(d->valueLabel, QString(d->label).remove(QLatin1Char(':')));
         d->valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         d->valueLabel->setWordWrap(true);
-        d->valueLabel->setAccessibleName(QString(d->label).remove(QLatin1Char(':')));
         if (d->label == u("Bakiye:")) d->valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setBuddy(d->valueLabel);
         form->addRow(caption, d->valueLabel);

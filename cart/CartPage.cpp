@@ -185,6 +185,7 @@ void CartPage::build(QWidget* page) {
         auto* c = new QLabel(caption, GroupBox2);
         auto* v = new QLabel(GroupBox2);
         v->setObjectName(QLatin1String(name));
+        platform::makeValueLabel(v, caption.chopped(1));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (bold) {
             QFont f = v->font();

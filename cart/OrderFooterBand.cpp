@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "records/Records.h"
+#include "platform/Text.h"
 #include "session/Utilities.h"
 
 namespace cart {
@@ -37,8 +38,7 @@ OrderFooterBand::OrderFooterBand(QWidget* parent) : QWidget(parent) {
     auto addInfo = [&](const QString& caption, const char* name) {
         auto* v = new QLabel(info);
         v->setObjectName(QLatin1String(name));
-        v->setTextFormat(Qt::PlainText);  // "&" shows as itself
-        v->setAccessibleName(caption.chopped(1));
+        platform::makeValueLabel(v, caption.chopped(1));  // "&" shows as itself
         v->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         v->setMinimumWidth(150);
         form->addRow(caption, v);
@@ -77,7 +77,7 @@ OrderFooterBand::OrderFooterBand(QWidget* parent) : QWidget(parent) {
         auto* c = new QLabel(caption, totals);
         auto* v = new QLabel(totals);
         v->setObjectName(QLatin1String(name));
-        v->setAccessibleName(caption.chopped(1));
+        platform::makeValueLabel(v, caption.chopped(1));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setMinimumWidth(110);
         if (bold) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <utility>
 
+#include "data/Vat.h"
 #include "grid/DataGrid.h"
 
 namespace cart {
@@ -15,27 +16,30 @@ namespace cart {
 SiparisToplamlari siparisToplamlari(const data::MemTable& t, const std::function<double(double)>& R) {
     SiparisToplamlari s;
     if (!t.active() || t.isEmpty()) return s;
-    const int tutar = t.fieldIndex("TUTAR"), indirim = t.fieldIndex("INDIRIMTUTAR");
+    const int tutar = t.fieldIndex("TUTAR"), indirim = t.fieldIndex("INDIRIMTUTAR"), kdv = t.fieldIndex("KDV");
     auto amount = [&](std::size_t row, int col) {
         return col < 0 ? 0.0 : data::cellToFloat(t.cell(row, static_cast<std::size_t>(col)));
     };
-    double A = 0, I = 0;
+    double A = 0, I = 0, V = 0;
     for (std::size_t row = 0; row < t.rowCount(); ++row) {
-        A = R(A + amount(row, tutar));
-        I = R(I + amount(row, indirim));
+        const double brut = amount(row, tutar), iskonto = amount(row, indirim);
+        const double oran = data::kdvOrani(kdv < 0 ? data::Cell{} : t.cell(row, static_cast<std::size_t>(kdv)));
+        A = R(A + brut);
+        I = R(I + iskonto);
+        V = R(V + data::kdvTutari(R(brut - iskonto), oran));
     }
     s.aratoplam = A;
     s.indirim = I;
     s.nettutar = R(A - I);
-    s.vergi = R(s.nettutar * kSabitKdvCarpani) - s.nettutar;
+    s.vergi = V;
     s.geneltoplam = R(s.nettutar + s.vergi);
     return s;
 }
 
-NetFiyat netHesapla(double P, double D) {
+NetFiyat netHesapla(double P, double D, double kdvOrani) {
     NetFiyat n;
     n.net = D > 0 ? P - D * P / 100 : P;
-    n.kdvDahil = n.net * kSabitKdvCarpani;
+    n.kdvDahil = n.net * data::kdvCarpani(kdvOrani);
     return n;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the order windows share: the order-line grid of the detail, balances and all-orders
-// windows with its columns, their totals with the fixed 18 % VAT, the price dialog's net computation, plain number
-// texts, and the seller's note under the order taker's note.
+// windows with its columns, their totals with each line's own VAT rate, the price dialog's net computation, plain
+// number texts, and the seller's note under the order taker's note.
 
 #include <QString>
 #include <QVector>
@@ -19,27 +19,27 @@ class DataGrid;
 
 namespace cart {
 
-// VAT of the order windows: a fixed 18 % of the net amount.
-inline constexpr double kSabitKdvCarpani = 1.18;
-
 struct SiparisToplamlari {
     double aratoplam = 0;    // A: sum of TUTAR
     double indirim = 0;      // I: sum of INDIRIMTUTAR
     double nettutar = 0;     // N = R(A - I)
-    double vergi = 0;        // V = R(N x 1.18) - N
+    double vergi = 0;        // V: sum of each line's VAT, R(line's net x line's KDV / 100)
     double geneltoplam = 0;  // G = R(N + V)
 };
 
 // Every line in table order, rounding after each addition with `round`; an empty amount counts
-// as 0. The table's cursor does not move. A closed or empty table gives zeros.
+// as 0. A line's VAT is taken on its net amount R(TUTAR - INDIRIMTUTAR) at its own rate `KDV`
+// (data/Vat.h), as the server computes the line's VERGITUTARI, so the footer and the lines agree.
+// The table's cursor does not move. A closed or empty table gives zeros.
 SiparisToplamlari siparisToplamlari(const data::MemTable& lines, const std::function<double(double)>& round);
 
-// The price dialog: net = P - D x P / 100 when D > 0, else P; VAT-inclusive = net x 1.18.
+// The price dialog: net = P - D x P / 100 when D > 0, else P; VAT-inclusive = net at the
+// line's rate `kdvOrani` (percent).
 struct NetFiyat {
     double net = 0;
     double kdvDahil = 0;
 };
-NetFiyat netHesapla(double fiyat, double iskonto);
+NetFiyat netHesapla(double fiyat, double iskonto, double kdvOrani);
 
 // A number in its shortest decimal form, without grouping ("10", "2.5", "-3").
 QString sadeSayi(double value);

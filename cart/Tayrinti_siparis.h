@@ -1,6 +1,6 @@
 #pragma once
-// "Sipariş Ayrıntısı": the lines of one earlier order with their totals (VAT at a fixed 18 % of
-// the net) and the order's footer, with the seller's note under the order taker's note.
+// "Sipariş Ayrıntısı": the lines of one earlier order with their totals (each line's VAT at its
+// own rate) and the order's footer, with the seller's note under the order taker's note.
 
 #include <QDialog>
 

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/Text.h"
+
 namespace cart {
 
 Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : ChangeDialog(owner) {
@@ -27,8 +29,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget* owner) : ChangeDialog(owner) {
     auto addValue = [this](QFormLayout* form, QWidget* panel, const QString& caption, const char* name) {
         auto* v = new QLabel(panel);
         v->setObjectName(QLatin1String(name));
-        v->setTextFormat(Qt::PlainText);
-        v->setAccessibleName(caption.chopped(1));
+        platform::makeValueLabel(v, caption.chopped(1));
         v->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         auto* c = new QLabel(caption, panel);
         form->addRow(c, v);

@@ -15,6 +15,7 @@
 #include "cart/Tbakiyedegistir.h"
 #include "cart/Tfiyatdegistir.h"
 #include "catalogue/ModalRunner.h"
+#include "data/Vat.h"
 #include "grid/DataGrid.h"
 #include "grid/Icons.h"
 #include "session/Guarded.h"
@@ -33,7 +34,7 @@ namespace {
 // What the commands read from the focused balance line.
 struct BakiyeSatiri {
     int stokno = 0, sirano = 0, stokharNo = 0;
-    double miktar = 0, kalan = 0, teslimedilen = 0, birimfiyat = 0, indirim1 = 0;
+    double miktar = 0, kalan = 0, teslimedilen = 0, birimfiyat = 0, indirim1 = 0, kdv = 0;
     QString barkod, aciklama, finishkod, marka, model, eldeki;
 };
 
@@ -48,6 +49,7 @@ BakiyeSatiri focusedLine(const grid::DataGrid& g) {
     s.teslimedilen = r.asFloat("TESLIMEDILEN");
     s.birimfiyat = r.asFloat("BIRIMFIYAT");
     s.indirim1 = r.asFloat("INDIRIMORANI1");
+    s.kdv = data::kdvOrani(r.value("KDV"));
     s.barkod = r.asString("BARKOD");
     s.aciklama = r.asString("ACIKLAMA");
     s.finishkod = r.asString("FINISHKOD");
@@ -135,8 +137,9 @@ void Tbakiyesiparisler::kolonlariAyarla(Acan acan, int musteriTipi) {
     const bool staff = musteriTipi == 1 || musteriTipi == 2;
     show("ILKFIYAT", musteriTipi == 2);
     F1->setVisible(musteriTipi == 2);
-    show("ELDEKI", staff);
-    const bool orders = staff && acan == Acan::BakiyelerSayfasi;
+    const bool picker = acan == Acan::MusteriSecici;
+    show("ELDEKI", staff || picker);
+    const bool orders = (staff && acan == Acan::BakiyelerSayfasi) || picker;
     show("ALINANSIPARIS", orders);
     show("VERILENSIPARIS", orders);
     show("DURUM", musteriTipi != 3);
@@ -216,6 +219,7 @@ void Tbakiyesiparisler::F1Click() {
     Tfiyatdegistir d(this);
     d._fiyat->setValue(s.birimfiyat);
     d._iskonto->setValue(s.indirim1);
+    d.kdvOrani = s.kdv;
     if (catalogue::execModal(d) != QDialog::Accepted) return;
     const double fiyat = d._fiyat->value(), ind = d._iskonto->value();
     session::withServerDirect(bagim_, [&](remote::TServerMethods1Client& proxy) {
@@ -227,6 +231,10 @@ void Tbakiyesiparisler::F1Click() {
 }
 
 void Tbakiyesiparisler::Goster() { pencereyiYerlestir(*this); }
+
+void Tbakiyesiparisler::reject() {
+    if (isWindow()) QDialog::reject();
+}
 
 void Tbakiyesiparisler::Button1Click() { close(); }
 
@@ -260,7 +268,7 @@ void MusteriBakiyeleriniAc(session::MainContext& ctx, QWidget* owner, int carino
     bilgi.Kopyala(*ctx.sbilgi);
     bilgi.SetCARINO(carino);
     Tbakiyesiparisler w(owner ? owner : ctx.window, *ctx.bagc, bilgi);
-    w.kolonlariAyarla(Tbakiyesiparisler::Acan::BakiyeSiparisleriAc, bilgi.MusteriTipi());
+    w.kolonlariAyarla(Tbakiyesiparisler::Acan::MusteriSecici, bilgi.MusteriTipi());
     w.BakiyeAlalim();
     w.setWindowState(w.windowState() | Qt::WindowMaximized);
     catalogue::execModal(w);

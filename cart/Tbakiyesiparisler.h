@@ -30,8 +30,9 @@ class OrderFooterBand;
 class Tbakiyesiparisler final : public QDialog {
     Q_OBJECT
 public:
-    // Who opened the window: decides the columns a customer type sees.
-    enum class Acan { BakiyelerSayfasi, BakiyeSiparisleriAc };
+    // Who opened the window: decides the columns a customer type sees. The customer picker
+    // (staff only) shows the stock and order quantities in every case.
+    enum class Acan { BakiyelerSayfasi, BakiyeSiparisleriAc, MusteriSecici };
 
     // bagim and bilgi are the caller's and must outlive the window.
     Tbakiyesiparisler(QWidget* owner, remote::Connection& bagim, TSonucBilgisi& bilgi);
@@ -61,6 +62,10 @@ public:
     QAction* B1 = nullptr;
     QAction* B2 = nullptr;
     QAction* F1 = nullptr;
+
+    // Esc and the like close the window only when it is a window of its own: embedded in a page
+    // it is a part of that page, which it would otherwise leave empty.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

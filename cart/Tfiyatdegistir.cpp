@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "cart/OrderLines.h"
+#include "platform/Text.h"
 #include "session/Utilities.h"
 
 namespace cart {
@@ -71,7 +72,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget* owner) : ChangeDialog(owner) {
     auto result = [&](const char* name, const QString& accessible) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setAccessibleName(accessible);
+        platform::makeValueLabel(l, accessible);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFont(bold);
         return l;
@@ -94,7 +95,7 @@ bool Tfiyatdegistir::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfiyatdegistir::NetHesapla() {
-    const NetFiyat n = netHesapla(_fiyat->value(), _iskonto->value());
+    const NetFiyat n = netHesapla(_fiyat->value(), _iskonto->value(), kdvOrani);
     LBLNET->setText(format(n.net, data::kTotalFormat));
     LABELKDV->setText(format(n.kdvDahil, data::kTotalFormat));
 }

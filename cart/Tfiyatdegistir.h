@@ -1,10 +1,11 @@
 #pragma once
 // "Fiyat Değiştir": a balance line's unit price and first discount rate, with the net price and
-// the VAT-inclusive price (fixed 18 %) recomputed after every key release.
+// the VAT-inclusive price (at the line's own rate) recomputed after every key release.
 
 #include <QLineEdit>
 
 #include "cart/ChangeDialog.h"
+#include "data/Vat.h"
 
 class QLabel;
 
@@ -33,6 +34,9 @@ public:
     explicit Tfiyatdegistir(QWidget* owner);
 
     void NetHesapla();
+
+    // The line's VAT rate in percent, set by the opener.
+    double kdvOrani = data::kVarsayilanKdvOrani;
 
     MoneyEdit* _fiyat = nullptr;
     MoneyEdit* _iskonto = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/NumberFormat.h"
+#include "data/Vat.h"
 
 namespace catalogue {
 
@@ -25,7 +26,7 @@ Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v) {
     const IndirimSonucu s = IndirimHesapla(F * q, d, q);
     Tutarlar t;
     t.indtutar = data::roundTwo(s.indirimTutari);
-    t.kdvdahiltutar = data::roundTwo(s.netBirimFiyat * (v / 100 + 1));
+    t.kdvdahiltutar = data::roundTwo(s.netBirimFiyat * data::kdvCarpani(v));
     t.geneltutar = data::roundTwo(t.kdvdahiltutar * q);
     return t;
 }
@@ -34,9 +35,7 @@ bool IndirimVarmi(const Indirimler& d) {
     return d[0] + d[1] + d[2] + d[3] > 1;
 }
 
-double KdvCikar(double fiyat) {
-    return data::roundTwo(fiyat / 1.18);
-}
+double KdvCikar(double fiyat, double kdvOrani) { return data::kdvHaric(fiyat, kdvOrani); }
 
 std::optional<long long> tamSayiOku(const QString& text) {
     const QString t = text.trimmed();

@@ -35,8 +35,8 @@ Tutarlar TutarlariHesapla(double F, double q, const Indirimler& d, double v);
 // Whether the discount row is shown: the rates add up to more than 1.
 bool IndirimVarmi(const Indirimler& d);
 
-// F4: a price including 18 % VAT turned into the net price (whatever the item's rate).
-double KdvCikar(double fiyat);
+// F4: a price including VAT at the item's rate `kdvOrani` (percent) turned into the net price.
+double KdvCikar(double fiyat, double kdvOrani);
 
 // Quantity box limits.
 inline constexpr int kAdetEnAz = 1;

@@ -12,6 +12,7 @@
 
 #include "session/ModalRunner.h"
 #include "data/MemTable.h"
+#include "data/Vat.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WindowFit.h"
@@ -68,6 +69,9 @@ QString textOf(const data::MemTable& t, const char* field) {
 double floatOf(const data::MemTable& t, const char* field) {
     return t.hasField(field) ? data::cellToFloat(t.value(field)) : 0.0;
 }
+
+// The row's VAT rate; a row without one is taken at the default rate.
+double rateOf(const data::MemTable& t) { return data::kdvOrani(t.hasField("KDV") ? t.value("KDV") : data::Cell{}); }
 
 }  // namespace
 
@@ -216,7 +220,7 @@ void Tstokayarinti::build() {
 }
 
 void Tstokayarinti::fillFromStockRow(const data::MemTable& t, Sayfa sayfa, int musteriTipi) {
-    kdvoran = floatOf(t, "KDV");
+    kdvoran = rateOf(t);
     barkod->setText(textOf(t, "BARKOD"));
     adi->setText(textOf(t, "ADI"));
     marka->setText(textOf(t, "MARKA"));
@@ -276,7 +280,7 @@ void Tstokayarinti::fillFromCartLine(const data::MemTable& sepet, int musteriTip
     marka->setText(textOf(sepet, "MARKA"));
     finishkod->setText(textOf(sepet, "FINISHKOD"));
     model->setText(textOf(sepet, "MODEL"));
-    kdvoran = floatOf(sepet, "KDV");
+    kdvoran = rateOf(sepet);
     edindirim1->setValue(floatOf(sepet, "INDIRIMORANI1"));
     edindirim2->setValue(floatOf(sepet, "INDIRIMORANI2"));
     edindirim3->setValue(floatOf(sepet, "INDIRIMORANI3"));
@@ -318,7 +322,7 @@ void Tstokayarinti::TutarlariHesapla() {
 }
 
 void Tstokayarinti::KdvCikar() {
-    birimfiyat->setValue(catalogue::KdvCikar(birimfiyat->value()));
+    birimfiyat->setValue(catalogue::KdvCikar(birimfiyat->value(), kdvoran));
 }
 
 void Tstokayarinti::FormShow() {

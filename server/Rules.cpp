@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "data/Vat.h"
+
 namespace server {
 
 std::string foldSearchText(std::string_view in) {
@@ -98,7 +100,7 @@ LineAmounts lineAmounts(double qty, double unitPrice, const Rates& rates, int va
     a.net = round2(applyDiscounts(a.gross, rates));
     a.discount = round2(a.gross - a.net);
     a.netUnit = qty != 0 ? round2(a.net / qty) : 0;
-    a.vat = round2(a.net * vatRate / 100.0);
+    a.vat = data::kdvTutari(a.net, vatRate);
     a.total = round2(a.net + a.vat);
     return a;
 }
@@ -114,7 +116,7 @@ CustomerPrice customerPrice(const BasicStock<Text>& s, const Rates& customerRate
         p.rates = customerRates;
     }
     p.net = round2(applyDiscounts(p.price, p.rates));
-    p.withVat = round2(p.net * (s.vat / 100.0 + 1.0));
+    p.withVat = round2(p.net * data::kdvCarpani(s.vat));
     return p;
 }
 template CustomerPrice customerPrice(const Stock&, const Rates&, bool);

@@ -26,7 +26,7 @@ wire::Table FakeOrdersServer::lineTable(const std::vector<Line>& lines) {
                      46000.5, l.barkod, l.aciklama, l.aciklama, "F-" + l.barkod, std::string("BOSCH"),
                      std::string("M1"), l.miktar, l.teslimedilen, l.kalan, l.eldeki, l.birimfiyat, l.birimfiyat,
                      l.indirim1, std::string("10"), l.tutar, l.indirimtutar, l.vergitutari,
-                     l.tutar - l.indirimtutar + l.vergitutari, std::int64_t{18}, std::int64_t{1}, 2.0, 3.0});
+                     l.tutar - l.indirimtutar + l.vergitutari, std::int64_t{l.kdv}, std::int64_t{1}, 2.0, 3.0});
     return t;
 }
 

@@ -19,6 +19,7 @@ struct Line {
     std::string barkod, aciklama = "FREN BALATASI", eldeki = "12";
     double miktar = 1, teslimedilen = 0, kalan = 1, birimfiyat = 0, indirim1 = 0;
     double tutar = 0, indirimtutar = 0, vergitutari = 0;
+    int kdv = 18;  // the line's VAT rate in percent
 };
 
 struct Footer {

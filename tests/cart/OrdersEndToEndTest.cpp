@@ -26,6 +26,7 @@
 #include "cart/Ttumsiparisler.h"
 #include "catalogue/ModalRunner.h"
 #include "data/MemTable.h"
+#include "data/NumberFormat.h"
 #include "grid/DataGrid.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
@@ -67,15 +68,19 @@ protected:
     }
     std::unique_ptr<TSonucBilgisi> session() const { return testing_support::sessionCopy(sbilgi); }
 
-    // Sends one order of `qty` pieces of the first new part through the server; its number.
-    int sendOrder(double qty) {
+    // Sends one order through the server, of qtys[i] pieces of the i-th new part; its number.
+    int sendOrder(const std::vector<double>& qtys) {
         const int carino = sbilgi.CARINO();
         return call([&](remote::TServerMethods1Client& p) {
             p.SepetHepsiniSil(session());
             const wire::Table parts = *p.YenilerVer2(carino);
-            EXPECT_GE(parts.rowCount(), 1u);
-            const int stokno = static_cast<int>(integer(parts, 0, "STOK_STOKNO"));
-            EXPECT_EQ(p.SepetEkle2(session(), carino, stokno, "X", "X", qty, 18, 0, 0, sbilgi.Sirano(), 0, 0, 0, 0), 1);
+            EXPECT_GE(parts.rowCount(), qtys.size());
+            for (std::size_t i = 0; i < qtys.size() && i < parts.rowCount(); ++i) {
+                const int stokno = static_cast<int>(integer(parts, i, "STOK_STOKNO"));
+                EXPECT_EQ(p.SepetEkle2(session(), carino, stokno, "X", "X", qtys[i], 18, 0, 0, sbilgi.Sirano(), 0, 0,
+                                       0, 0),
+                          1);
+            }
             const int teslim = static_cast<int>(integer(*p.TeslimVer(), 0, "SIRANO"));
             const wire::Table kargo = *p.KargoVer();
             for (std::size_t k = 0; k < kargo.rowCount(); ++k) {
@@ -116,7 +121,7 @@ private:
 };
 
 TEST_F(OrdersEndToEnd, SentOrderIsListedDetailedAndItsBalanceChangedAndClosed) {
-    const int idno = sendOrder(5);
+    const int idno = sendOrder({5});
     ASSERT_GT(idno, 0);
     ASSERT_EQ(serverBalance(idno), 5.0);
 
@@ -179,6 +184,44 @@ TEST_F(OrdersEndToEnd, SentOrderIsListedDetailedAndItsBalanceChangedAndClosed) {
     pages.oncekiler->T1Click();
     EXPECT_GT(lines, 0u);
     EXPECT_TRUE(found);
+}
+
+TEST_F(OrdersEndToEnd, OrderDetailTotalsAreTheSumsOfTheServersLines) {
+    const int idno = sendOrder({3, 7, 11});
+    ASSERT_GT(idno, 0);
+    // The server's lines: their VAT at each part's own rate (not 18 % in the demo data).
+    double net = 0, vat = 0;
+    bool otherRate = false;
+    call([&](remote::TServerMethods1Client& p) {
+        const wire::Table lines = *p.SiparisAyrintisi2(sbilgi.CARINO(), idno);
+        ASSERT_EQ(lines.rowCount(), 3u);
+        for (std::size_t r = 0; r < lines.rowCount(); ++r) {
+            net = data::roundTwo(net + number(lines, r, "NETTUTAR"));
+            vat = data::roundTwo(vat + number(lines, r, "VERGITUTARI"));
+            otherRate = otherRate || number(lines, r, "KDV") != 18;
+        }
+    });
+    ASSERT_TRUE(otherRate);
+    ASSERT_GT(vat, 0);
+    auto tr = [](double x, std::string_view mask) {
+        return QString::fromStdString(data::formatNumber(x, mask, data::NumberLocale::turkish()));
+    };
+
+    sonceki.show();
+    ASSERT_TRUE(waitFor([&] { return !pages.oncekiler->loading() && oncekiler.rowCount() > 0; }));
+    ASSERT_TRUE(pages.oncekiler->cxGrid3->focusRowWhere("IDNO", data::Cell{std::int64_t{idno}}));
+    QString ara, vergi, genel;
+    catalogue::setModalRunner([&](QDialog& d) {
+        auto& w = dynamic_cast<cart::Tayrinti_siparis&>(d);
+        ara = w.band->nettutarl->text();
+        vergi = w.band->vergil->text();
+        genel = w.band->geneltoplaml->text();
+        return int(QDialog::Rejected);
+    });
+    pages.oncekiler->cxGridDBTableView2DblClick();
+    EXPECT_EQ(ara, tr(net, data::kAmountFormat));
+    EXPECT_EQ(vergi, tr(vat, data::kAmountFormat));
+    EXPECT_EQ(genel, tr(data::roundTwo(net + vat), data::kTotalFormat));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -169,27 +171,32 @@ TEST_F(OrdersWindows, OpeningFromAnEmptyListDoesNothing) {
     EXPECT_TRUE(server.callsOf("SiparisAyrintisi2").empty());
 }
 
-TEST_F(OrdersWindows, OrderDetailTotalsUseTheFixedVatAndAppendOnlyARealSellerNote) {
+TEST_F(OrdersWindows, OrderDetailTotalsTakeEachLinesOwnVatAndAppendOnlyARealSellerNote) {
     struct Case {
-        std::vector<std::pair<double, double>> lines;  // TUTAR, INDIRIMTUTAR
+        std::vector<std::tuple<double, double, int>> lines;  // TUTAR, INDIRIMTUTAR, KDV
         std::string satici;
         QStringList totals;  // Toplam, İndirim, Ara Toplam, Vergi, Genel Toplam
         QString bizim;
     };
     const QString dashes(22, '-');
     const Case cases[] = {
-        {{{60, 10}, {40, 0}}, "", {"100,00", "10,00", "90,00", "16,20", "106,20"}, "Hazırlanıyor"},
-        {{{60, 10}, {40, 0}}, "   ", {"100,00", "10,00", "90,00", "16,20", "106,20"}, "Hazırlanıyor"},
-        {{{4.24, 0}}, " Pazartesi ", {"4,24", "0,00", "4,24", "0,76", "05,00"},
+        {{{60, 10, 18}, {40, 0, 18}}, "", {"100,00", "10,00", "90,00", "16,20", "106,20"}, "Hazırlanıyor"},
+        {{{60, 10, 18}, {40, 0, 18}}, "   ", {"100,00", "10,00", "90,00", "16,20", "106,20"}, "Hazırlanıyor"},
+        {{{4.24, 0, 18}}, " Pazartesi ", {"4,24", "0,00", "4,24", "0,76", "05,00"},
          "Hazırlanıyor\n" + dashes + "\nSatıcı Notu:\n Pazartesi "},
+        // The rate of today's lines, and lines of different rates in one order.
+        {{{60, 10, 20}, {40, 0, 20}}, "", {"100,00", "10,00", "90,00", "18,00", "108,00"}, "Hazırlanıyor"},
+        {{{60, 10, 20}, {40, 0, 8}, {25, 0, 0}}, "", {"125,00", "10,00", "115,00", "13,20", "128,20"},
+         "Hazırlanıyor"},
     };
     for (const Case& c : cases) {
         {
             std::lock_guard lock(server.mutex());
             server.lines.clear();
-            for (auto [tutar, indirim] : c.lines) {
+            for (auto [tutar, indirim, kdv] : c.lines) {
                 Line l;
-                l.tutar = tutar, l.indirimtutar = indirim, l.vergitutari = 99.99;  // the lines' VAT is not used
+                l.tutar = tutar, l.indirimtutar = indirim, l.kdv = kdv;
+                l.vergitutari = 99.99;  // the footer takes the VAT at the line's rate, not this amount
                 server.lines.push_back(l);
             }
             server.footer.satici = c.satici;
@@ -222,12 +229,16 @@ TEST_F(OrdersWindows, OrderDetailErrorReachesTheCallerAndNoWindowOpens) {
 }
 
 TEST_F(OrdersWindows, BalanceTotalsAndTheFocusedLinesOrderFooter) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.balances[1].kdv = 20;  // 18 % of 100 and 20 % of 40
+    }
     auto w = balancesWindow(3, cart::Tbakiyesiparisler::Acan::BakiyeSiparisleriAc);
     EXPECT_EQ(text(w.get(), "aratoplaml"), "150,00");
     EXPECT_EQ(text(w.get(), "indiriml"), "10,00");
     EXPECT_EQ(text(w.get(), "nettutarl"), "140,00");
-    EXPECT_EQ(text(w.get(), "vergil"), "25,20");
-    EXPECT_EQ(text(w.get(), "geneltoplaml"), "165,20");
+    EXPECT_EQ(text(w.get(), "vergil"), "26,00");
+    EXPECT_EQ(text(w.get(), "geneltoplaml"), "166,00");
     ASSERT_TRUE(w->cxGrid2->focusRow(1));
     ASSERT_FALSE(server.callsOf("SiparisAytintisiDip").empty());
     EXPECT_EQ(server.callsOf("SiparisAytintisiDip").back().params.at(1).asInt32(), 502);
@@ -245,6 +256,8 @@ TEST_F(OrdersWindows, BalanceChangeSendsTheNewQuantityTwice) {
         shown << b.alinansiparis->text() << b.teslimedilen->text() << b.eskibakiye->text() << b.barkod->text()
               << b.elimizde->text();
         startedAt = b.adet->value();
+        testing_support::expectValueRead(b.eskibakiye, QStringLiteral("Eski bakiye"));
+        testing_support::expectValueRead(b.barkod, QStringLiteral("Barkod"));
         b.adet->setValue(3);
         b.Button1->click();
         return b.result();
@@ -314,7 +327,11 @@ TEST_F(OrdersWindows, DeletingABalanceSendsOrderedAndOutstandingWithoutAMessage)
     EXPECT_EQ(sent[0].params.at(3).asInt32(), 9001);
 }
 
-TEST_F(OrdersWindows, PriceChangeComputesNetAndVatAndSendsStockZero) {
+TEST_F(OrdersWindows, PriceChangeComputesNetAndTheLinesVatAndSendsStockZero) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.balances[0].kdv = 20;
+    }
     auto w = balancesWindow(2, cart::Tbakiyesiparisler::Acan::BakiyelerSayfasi);
     ASSERT_TRUE(w->cxGrid2->focusRow(0));
     QStringList shown;
@@ -327,7 +344,7 @@ TEST_F(OrdersWindows, PriceChangeComputesNetAndVatAndSendsStockZero) {
         return f.result();
     };
     w->F1Click();
-    EXPECT_EQ(shown, (QStringList{"200,00 TL", "10,00 TL", "180,00", "212,40"}));
+    EXPECT_EQ(shown, (QStringList{"200,00 TL", "10,00 TL", "180,00", "216,00"}));
     const auto sent = server.callsOf("BakiyeFiyatDegistir");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params.at(1).asInt32(), 0);
@@ -372,6 +389,9 @@ TEST_F(OrdersWindows, ColumnsAndPriceCommandFollowTheOpenerAndCustomerType) {
         {Acan::BakiyelerSayfasi, 2, true, true, true, true, true},
         {Acan::BakiyeSiparisleriAc, 2, true, true, false, true, true},
         {Acan::BakiyelerSayfasi, 3, false, false, false, false, false},
+        // The customer picker (staff) shows the stock and order quantities in every case.
+        {Acan::MusteriSecici, 1, false, true, true, true, false},
+        {Acan::MusteriSecici, 2, true, true, true, true, true},
     };
     for (const Case& c : cases) {
         cart::Tbakiyesiparisler w(nullptr, bagc, sbilgi);
@@ -382,6 +402,8 @@ TEST_F(OrdersWindows, ColumnsAndPriceCommandFollowTheOpenerAndCustomerType) {
         EXPECT_EQ(w.cxGrid2->isColumnVisible("ELDEKI"), c.eldeki) << at;
         EXPECT_EQ(w.cxGrid2->isColumnVisible("ALINANSIPARIS"), c.alinan) << at;
         EXPECT_EQ(w.cxGrid2->isColumnVisible("VERILENSIPARIS"), c.alinan) << at;
+        EXPECT_EQ(w.cxGrid2->isColumnOffered("ALINANSIPARIS"), c.alinan) << at;
+        EXPECT_EQ(w.cxGrid2->isColumnOffered("VERILENSIPARIS"), c.alinan) << at;
         EXPECT_EQ(w.cxGrid2->isColumnVisible("DURUM"), c.durum) << at;
         EXPECT_EQ(w.cxGrid2->isColumnOffered("DURUM"), c.durum) << at;
         EXPECT_EQ(w.F1->isVisible(), c.fiyatDegistir) << at;
@@ -415,6 +437,66 @@ TEST_F(OrdersWindows, BalancesPageBuildsAFreshWindowAtEveryVisit) {
     ASSERT_FALSE(pages.bakiyeler->benimbakiyesiparisler.isNull());
     EXPECT_EQ(pages.bakiyeler->benimbakiyesiparisler->bakiyesepet.rowCount(), 1u);
     EXPECT_EQ(server.callsOf("BakiyelerVer2").size(), 2u);
+}
+
+TEST_F(OrdersWindows, EscClosesTheBalancesWindowOnlyWhenItIsAWindowOfItsOwn) {
+    bakiyeler.show();
+    QPointer<cart::Tbakiyesiparisler> embedded = pages.bakiyeler->benimbakiyesiparisler;
+    ASSERT_FALSE(embedded.isNull());
+    ASSERT_TRUE(embedded->isVisible());
+    embedded->cxGrid2->view()->setFocus();
+    QTest::keyClick(embedded->cxGrid2->view(), Qt::Key_Escape);
+    QTest::keyClick(embedded.data(), Qt::Key_Escape);
+    ASSERT_FALSE(embedded.isNull());
+    EXPECT_TRUE(embedded->isVisible());
+    EXPECT_EQ(pages.bakiyeler->benimbakiyesiparisler, embedded);
+
+    auto modalWindow = balancesWindow(3, cart::Tbakiyesiparisler::Acan::BakiyeSiparisleriAc);
+    modalWindow->show();
+    QTest::keyClick(modalWindow->cxGrid2->view(), Qt::Key_Escape);
+    EXPECT_FALSE(modalWindow->isVisible());
+    EXPECT_EQ(modalWindow->result(), QDialog::Rejected);
+}
+
+TEST_F(OrdersWindows, TotalsAndFooterValuesAreReadWithWhatTheyAre) {
+    const std::pair<const char*, const char*> totals[] = {{"aratoplaml", "Toplam"},
+                                                          {"indiriml", "İndirim Toplam"},
+                                                          {"nettutarl", "Ara Toplam"},
+                                                          {"vergil", "Vergi"},
+                                                          {"geneltoplaml", "Genel Toplam"}};
+    auto expectBandRead = [&](cart::OrderFooterBand& band) {
+        for (const auto& [name, what] : totals)
+            testing_support::expectValueRead(band.findChild<QLabel*>(name), QString::fromUtf8(what));
+        testing_support::expectValueRead(band._sipdurun, QStringLiteral("Sipariş Durumu"));
+        testing_support::expectValueRead(band._kargo, QStringLiteral("Kargo"));
+        testing_support::expectValueRead(band._veren, QStringLiteral("Veren"));
+    };
+    {
+        std::lock_guard lock(server.mutex());
+        Line l;
+        l.tutar = 100, l.kdv = 20;
+        server.lines = {l};
+    }
+    bool detailSeen = false;
+    modal = [&](QDialog& d) {
+        auto& w = dynamic_cast<cart::Tayrinti_siparis&>(d);
+        detailSeen = true;
+        expectBandRead(*w.band);
+        EXPECT_EQ(w.band->vergil->text(), "20,00");
+        return int(QDialog::Rejected);
+    };
+    cart::Tayrinti_siparis::SiparisiAc(ctx, 501);
+    EXPECT_TRUE(detailSeen);
+
+    auto w = balancesWindow(2, cart::Tbakiyesiparisler::Acan::BakiyelerSayfasi);
+    ASSERT_TRUE(w->cxGrid2->focusRow(0));
+    expectBandRead(*w->band);
+
+    cart::Tfiyatdegistir f(nullptr);
+    f._fiyat->setValue(200);
+    f.NetHesapla();
+    testing_support::expectValueRead(f.LBLNET, QStringLiteral("Net Fiyat"));
+    testing_support::expectValueRead(f.LABELKDV, QStringLiteral("KDV Dahil Fiyat"));
 }
 
 TEST_F(OrdersWindows, BalanceLoadFailureReachesTheErrorDisplayAndKeepsTheList) {
@@ -468,13 +550,22 @@ TEST_F(OrdersWindows, PickedCustomersBalancesUseTheirNumberAndLeaveTheSessionAlo
     ASSERT_TRUE(ctx.showBalancesOfCustomer);
     sbilgi.SetMusteriTipi(2);
     bool maximised = false;
+    QStringList shownColumns;
     modal = [&](QDialog& d) {
         maximised = d.windowState().testFlag(Qt::WindowMaximized);
+        auto& w = dynamic_cast<cart::Tbakiyesiparisler&>(d);
+        for (const char* f : {"ILKFIYAT", "ELDEKI", "ALINANSIPARIS", "VERILENSIPARIS"})
+            if (w.cxGrid2->isColumnVisible(f) && w.cxGrid2->isColumnOffered(f)) shownColumns << f;
         return int(QDialog::Rejected);
     };
     ctx.showBalancesOfCustomer(nullptr, 44);
     EXPECT_TRUE(maximised);
-    ASSERT_EQ(server.callsOf("BakiyelerVer2").size(), 1u);
+    EXPECT_EQ(shownColumns, (QStringList{"ILKFIYAT", "ELDEKI", "ALINANSIPARIS", "VERILENSIPARIS"}));
+    sbilgi.SetMusteriTipi(1);
+    shownColumns.clear();
+    ctx.showBalancesOfCustomer(nullptr, 44);
+    EXPECT_EQ(shownColumns, (QStringList{"ELDEKI", "ALINANSIPARIS", "VERILENSIPARIS"}));
+    ASSERT_EQ(server.callsOf("BakiyelerVer2").size(), 2u);
     EXPECT_EQ(server.callsOf("BakiyelerVer2")[0].params.at(0).asInt32(), 44);
     EXPECT_EQ(sbilgi.CARINO(), 7);
 }

@@ -54,10 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(KdvCikar, TakesEighteenPercentOutEachTime) {
-    const double once = KdvCikar(118.00);
-    EXPECT_DOUBLE_EQ(once, 100.00);
-    EXPECT_DOUBLE_EQ(KdvCikar(once), 84.75);
+TEST(KdvCikar, TakesTheItemsOwnRateOutEachTime) {
+    struct Case {
+        double fiyat, oran, net;
+    };
+    const Case cases[] = {{118.00, 18, 100.00}, {100.00, 18, 84.75}, {120.00, 20, 100.00},
+                          {100.00, 20, 83.33}, {108.00, 8, 100.00},  {99.99, 0, 99.99}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(KdvCikar(c.fiyat, c.oran), c.net) << c.fiyat << " at " << c.oran;
 }
 
 TEST(Quantity, RecalculationAndSendingAgree) {

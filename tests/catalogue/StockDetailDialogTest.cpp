@@ -96,21 +96,34 @@ TEST(StockDetailDialog, ShowingRecalculatesAndDecidesTheDiscountRowOnce) {
     }
 }
 
-TEST(StockDetailDialog, F4InAnyAmountBoxTakesTheVatOutAndRecalculates) {
-    data::MemTable stok("stok");
-    StockRow r;
-    r.fiyat = 118.00;
-    loadOne(stok, r);
-    auto d = Tstokayarinti::Ac(nullptr, 1);
-    d->fillFromStockRow(stok, Tstokayarinti::Sayfa::StokListesi, 3);  // price read-only
-    d->show();
-    EXPECT_EQ(d->geneltutar->text(), "139,24");
-    releaseKey(d->birimfiyat, Qt::Key_F4);
-    EXPECT_EQ(d->birimfiyat->text(), "100,00");
-    EXPECT_EQ(d->geneltutar->text(), "118,00");
-    releaseKey(d->geneltutar, Qt::Key_F4);
-    EXPECT_EQ(d->birimfiyat->text(), "84,75");
-    EXPECT_EQ(d->kdvdahiltutar->text(), "100,00");  // 84.75 x 1.18 is stored just below 100.005
+TEST(StockDetailDialog, F4InAnyAmountBoxTakesTheItemsVatOutAndRecalculates) {
+    struct Case {
+        double kdv, fiyat;
+        const char *genel, *once, *genelOnce, *twice, *kdvDahilTwice;
+    };
+    const Case cases[] = {
+        // 84.75 x 1.18 is stored just below 100.005.
+        {18, 118.00, "139,24", "100,00", "118,00", "84,75", "100,00"},
+        {20, 120.00, "144,00", "100,00", "120,00", "83,33", "100,00"},
+        {0, 50.00, "50,00", "50,00", "50,00", "50,00", "50,00"},
+    };
+    for (const Case& c : cases) {
+        data::MemTable stok("stok");
+        StockRow r;
+        r.fiyat = c.fiyat;
+        r.kdv = c.kdv;
+        loadOne(stok, r);
+        auto d = Tstokayarinti::Ac(nullptr, 1);
+        d->fillFromStockRow(stok, Tstokayarinti::Sayfa::StokListesi, 3);  // price read-only
+        d->show();
+        EXPECT_EQ(d->geneltutar->text(), c.genel) << c.kdv;
+        releaseKey(d->birimfiyat, Qt::Key_F4);
+        EXPECT_EQ(d->birimfiyat->text(), c.once) << c.kdv;
+        EXPECT_EQ(d->geneltutar->text(), c.genelOnce) << c.kdv;
+        releaseKey(d->geneltutar, Qt::Key_F4);
+        EXPECT_EQ(d->birimfiyat->text(), c.twice) << c.kdv;
+        EXPECT_EQ(d->kdvdahiltutar->text(), c.kdvDahilTwice) << c.kdv;
+    }
 }
 
 TEST(StockDetailDialog, QuantityChangesRecalculateAndKeepThePrice) {

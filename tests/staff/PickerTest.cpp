@@ -161,6 +161,9 @@ TEST_F(Picker, TheDetailsPanelFollowsTheFocusedCustomer) {
     const QString balance = picker.detailValue(u("Bakiye:"))->text();
     EXPECT_TRUE(balance.endsWith(" " + QString::fromStdString(cellText(all, r, "DURUM")))) << balance.toStdString();
     EXPECT_EQ(picker.detailValue(u("Bakiye:"))->textFormat(), Qt::PlainText);
+    // Each value is read with what it is.
+    for (const char* what : {"CariKod", "Cari Adı", "Adres", "Vergi D.", "Bakiye"})
+        testing_support::expectValueRead(picker.detailValue(u(what) + ':'), u(what));
 
     // A search that finds nobody hides the panel.
     picker.NEdit1->setText("ZZZZ-YOK-BOYLE-CARI");

@@ -145,6 +145,16 @@ TEST_F(DetailWindows, InvoiceTotalsFollowTheUsersNumberFormat) {
     }
 }
 
+TEST_F(DetailWindows, InvoiceHeaderAndTotalsAreReadWithWhatTheyAre) {
+    auto w = account::Tayrinti_fatura::Yukle(ctx, 21);
+    const std::pair<QLabel*, const char*> values[] = {
+        {w->_tarih, "Tarih"},          {w->_evrakcinsi, "Evrak Cinsi"}, {w->_saticiadi, "Temsilci"},
+        {w->_evrakno, "Evrak No"},     {w->_vadegun, "Vade (Gün)"},     {w->aratoplaml, "Toplam"},
+        {w->indiriml, "İndirim Toplam"}, {w->nettutarl, "Ara Toplam"},  {w->vergil, "Vergi"},
+        {w->geneltoplaml, "Genel Toplam"}};
+    for (const auto& [label, what] : values) testing_support::expectValueRead(label, QString::fromUtf8(what));
+}
+
 TEST_F(DetailWindows, InvoiceWithoutTotalsShowsEmptyTotalsAndStillItsLines) {
     {
         std::lock_guard lock(server.mutex());

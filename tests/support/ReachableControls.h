@@ -3,6 +3,7 @@
 // says what it is (value labels are read by their text and say what they are in their
 // description), and the window fits a 1366×768 screen.
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
@@ -19,6 +20,17 @@ inline void expectReachableControlsNamed(QWidget& window) {
         EXPECT_TRUE(named) << window.objectName().toStdString() << ": " << w->metaObject()->className() << " "
                            << w->objectName().toStdString();
     }
+}
+
+// A label showing a value says both: a screen reader reads the value (its text, not empty) as
+// its name and what it is (`what`) as its description.
+inline void expectValueRead(QLabel* label, const QString& what) {
+    ASSERT_NE(label, nullptr) << what.toStdString();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(a, nullptr) << what.toStdString();
+    EXPECT_FALSE(label->text().isEmpty()) << what.toStdString();
+    EXPECT_EQ(a->text(QAccessible::Name), label->text()) << what.toStdString();
+    EXPECT_EQ(a->text(QAccessible::Description), what);
 }
 
 inline void expectFitsTheSmallScreen(const QWidget& window) {
