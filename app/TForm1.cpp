@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 
 #include "app/AppStyle.h"
 #include "app/TabDrawing.h"
@@ -41,6 +43,19 @@ const PageInfo kPages[] = {
 };
 
 using platform::u;
+
+// The header row; tells the window when its width changes.
+class HeaderBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (resized) resized();
+    }
+};
 
 QLabel* captionLabel(const char* text, QWidget* parent) {
     auto* l = new QLabel(u(text), parent);
@@ -101,7 +116,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::buildHeader(QVBoxLayout* root) {
-    auto* header = new QWidget(this);
+    auto* header = new HeaderBar(this);
+    header->resized = [this] { fitHeaderValues(); };
     header->setObjectName(QStringLiteral("header"));
     header->setFixedHeight(100);
     auto* row = new QHBoxLayout(header);
@@ -391,6 +407,26 @@ void TForm1::AnaBilgiAl() {
     cariadilbl->setText(q(sbilgi.CariAdi()));
     saticilbl->setText(q(sbilgi.SaticiAdi()) + u(" Telefonu: ") + q(sbilgi.SaticiTelefon()) + u(" email: ") +
                        q(sbilgi.SaticiMail()));
+    fitHeaderValues();
+}
+
+void TForm1::fitHeaderValues() {
+    QWidget* info = saticilbl->parentWidget();
+    QWidget* header = info->parentWidget();
+    auto* grid = static_cast<QGridLayout*>(info->layout());
+    int captions = 0;
+    int values = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (QLayoutItem* caption = grid->itemAtPosition(row, 0)) captions = std::max(captions, caption->sizeHint().width());
+        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
+            if (auto* value = qobject_cast<QLabel*>(item->widget()))
+                values = std::max(values, value->fontMetrics().horizontalAdvance(value->text()) + 2);
+    }
+    const QMargins m = grid->contentsMargins();
+    const int infoNeeds = m.left() + captions + grid->horizontalSpacing() + values + m.right();
+    const int spacing = header->layout()->spacing();
+    const int others = Image1->width() + Button3->width() + 3 * spacing;
+    RxGIFAnimator1->setMaximumWidth(std::clamp(header->width() - others - infoNeeds, 0, 409));
 }
 
 bool TForm1::FormCloseQuery() {

@@ -139,6 +139,8 @@ protected:
 
 private:
     void buildHeader(QVBoxLayout* root);
+    // The banner gives up its room before the header's values are cut.
+    void fitHeaderValues();
     void buildSearchBar(QVBoxLayout* root);
     void buildPages(QVBoxLayout* root);
     void buildLegend(QVBoxLayout* root);

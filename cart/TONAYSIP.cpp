@@ -85,12 +85,15 @@ void TONAYSIP::build() {
 
     teslimbox = new RadioGroup(QStringLiteral("Teslim Durumu"), top);
     teslimbox->setObjectName(QStringLiteral("teslimbox"));
-    teslimbox->setFixedWidth(135);
+    // As wide as its longest entry needs: the entries' names are shown whole.
+    teslimbox->setMinimumWidth(135);
+    teslimbox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     topRow->addWidget(teslimbox);
 
     boxkargo = new RadioGroup(QStringLiteral("Kargo Türleri"), top);
     boxkargo->setObjectName(QStringLiteral("boxkargo"));
-    boxkargo->setFixedWidth(208);
+    boxkargo->setMinimumWidth(208);
+    boxkargo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     topRow->addWidget(boxkargo);
     connect(boxkargo, &RadioGroup::clicked, this, [this] { guarded([this] { boxkargoClick(); }); });
 

@@ -54,7 +54,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     setFocusProxy(view_);
 
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::onModelReset);
-    connect(model_, &GridModel::footersChanged, footer_, qOverload<>(&QWidget::update));
+    connect(model_, &GridModel::footersChanged, footer_, [this] { footer_->refresh(); });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { delegate_->clearPictures(); });
     connect(model_, &GridModel::tableCursorMoved, this, &DataGrid::onTableCursorMoved);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -65,7 +65,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     connect(header_, &QWidget::customContextMenuRequested, this, &DataGrid::onHeaderMenu);
     connect(header_, &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
     connect(header_, &GridHeader::filterButtonClicked, this, &DataGrid::onFilterButton);
-    const auto repaintFooter = [this] { footer_->update(); };
+    const auto repaintFooter = [this] { footer_->refresh(); };
     connect(header_, &QHeaderView::sectionResized, footer_, repaintFooter);
     connect(header_, &QHeaderView::sectionMoved, footer_, repaintFooter);
     connect(header_, &QHeaderView::geometriesChanged, footer_, repaintFooter);
@@ -117,7 +117,7 @@ void DataGrid::applyColumnStates() {
         const auto& def = model_->column(i);
         if (def.fixedWidth > 0) header_->resizeSection(i, def.fixedWidth);
     }
-    footer_->update();
+    footer_->refresh();
 }
 
 void DataGrid::setStaffMode(bool on) {
@@ -137,7 +137,7 @@ void DataGrid::setColumnVisible(const QString& field, bool visible) {
     header_->setSectionHidden(c, !visible);
     if (visible && header_->sectionSize(c) < 8) header_->resizeSection(c, header_->defaultSectionSize());
     if (autoWidth_) fitByWeight(view_->viewport()->width() + 30);
-    footer_->update();
+    footer_->refresh();
 }
 
 bool DataGrid::isColumnVisible(const QString& field) const {
@@ -243,7 +243,7 @@ void DataGrid::endUpdate() {
     if (updateDepth_ == 0) return;
     if (--updateDepth_ == 0) {
         setUpdatesEnabled(true);
-        footer_->update();
+        footer_->refresh();
         view_->viewport()->update();
     }
 }
@@ -256,7 +256,7 @@ void DataGrid::onModelReset() {
         applyColumnStates();
     }
     footer_->setVisible(footerVisible_ && model_->hasFooters());
-    footer_->update();
+    footer_->refresh();
     // Focus follows the table's current row, as the windows read it.
     auto* t = model_->table();
     if (!t || model_->rowCount() == 0) return;
@@ -523,7 +523,7 @@ void DataGrid::applyStyle() {
     view_->setPalette(pal);
     header_->viewport()->update();
     view_->viewport()->update();
-    footer_->update();
+    footer_->refresh();
 }
 
 void DataGrid::setGridStyle(const GridStyle& style) {
@@ -592,30 +592,15 @@ void DataGrid::fitByWeight(int gridWidth) {
         weights.push_back(model_->column(i).weight);
         sections.push_back(i);
     }
-    std::vector<int> widths = fitColumnWidths(weights, gridWidth - fixedTotal);
-    // A number or a date is never shown cut: such a column widens to its widest value and its
-    // footer, and the room comes from the text columns beyond what their captions need.
-    int deficit = 0;
-    std::vector<int> floor(widths.size(), 0);
-    std::vector<int> valueNeeds(widths.size(), 0);
-    for (std::size_t k = 0; k < sections.size(); ++k) {
-        const int needed = valueNeeds[k] = valueWidth(sections[k]);
-        if (needed > widths[k]) {
-            deficit += needed - widths[k];
-            widths[k] = needed;
-            floor[k] = needed;
-        } else {
-            floor[k] = needed > 0 ? needed : std::min(widths[k], header_->sectionSizeHint(sections[k]));
-        }
+    // No column is narrower than what shows its caption, nor a number or date column narrower
+    // than its widest value and its footer: the room comes from the columns that have more.
+    std::vector<int> least;
+    least.reserve(sections.size());
+    for (int section : sections) {
+        const int caption = header_->isHidden() ? 0 : header_->captionWidth(section);
+        least.push_back(std::max(caption, valueWidth(section)));
     }
-    for (std::size_t k = 0; k < sections.size() && deficit > 0; ++k) {
-        if (valueNeeds[k] > 0) continue;
-        const int spare = widths[k] - floor[k];
-        if (spare <= 0) continue;
-        const int take = std::min(spare, deficit);
-        widths[k] -= take;
-        deficit -= take;
-    }
+    const std::vector<int> widths = fitColumnWidths(weights, gridWidth - fixedTotal, least);
     beginUpdate();
     for (std::size_t k = 0; k < sections.size(); ++k) header_->resizeSection(sections[k], widths[k]);
     endUpdate();

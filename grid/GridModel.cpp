@@ -154,6 +154,15 @@ const data::Cell& GridModel::cell(int sourceRow, int column) const {
     return table_->cell(static_cast<std::size_t>(sourceRow), static_cast<std::size_t>(f));
 }
 
+bool GridModel::isNumericColumn(int column) const {
+    if (column < 0 || column >= columns_.size()) return false;
+    const auto& def = columns_[column];
+    if (def.kind == CellKind::Number) return true;
+    const int f = fieldIndex(column);
+    return def.kind == CellKind::Text && table_ && f >= 0 && static_cast<std::size_t>(f) < table_->fieldCount() &&
+           isNumericField(table_->field(static_cast<std::size_t>(f)));
+}
+
 QString GridModel::cellText(int sourceRow, int column) const {
     const auto& def = columns_.at(column);
     if (def.kind == CellKind::Custom) {
@@ -585,8 +594,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return cellText(src, col);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
+        // The whole text, also where the cell is too small to show it; the view shows the tooltip
+        // only over a cell that is cut.
         if (def.kind == CellKind::Picture) return role == Qt::ToolTipRole ? QVariant() : QStringLiteral("Resim");
-        if (role == Qt::ToolTipRole && def.kind != CellKind::Icon) return {};
+        if (role == Qt::ToolTipRole && def.kind == CellKind::CheckBox) return {};
         return filterText(src, col);
     case Qt::AccessibleDescriptionRole:
         if (def.kind == CellKind::Icon) return iconMeaning(def.iconSet, cell(src, col));
@@ -596,13 +607,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return numericValue(cell(src, col)).value_or(0) != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
         if (def.alignment) return QVariant::fromValue(def.alignment);
-        const int f = fieldIndex(col);
-        const bool numeric = def.kind == CellKind::Number ||
-                             (def.kind == CellKind::Text && f >= 0 && isNumericField(table_->field(f)));
         if (def.kind == CellKind::Icon || def.kind == CellKind::CheckBox || def.kind == CellKind::Picture)
             return QVariant::fromValue(Qt::AlignCenter);
         if (def.kind == CellKind::MultiLine) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignTop);
-        return QVariant::fromValue((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return QVariant::fromValue((isNumericColumn(col) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     default: return {};
     }
@@ -610,7 +618,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section >= 0 && section < columns_.size()) {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return columns_[section].headerText();
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return columns_[section].headerText();
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole) return QString();

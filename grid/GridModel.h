@@ -32,6 +32,8 @@ public:
     int columnOf(const QString& field) const;  // -1 when not declared
     const GridColumn& column(int c) const { return columns_.at(c); }
     int fieldIndex(int column) const;           // table field index of the column, -1 when none
+    // Whether the column shows numbers (right-aligned, on one line).
+    bool isNumericColumn(int column) const;
 
     // Binding. A detached model has no rows.
     void setTable(data::MemTable* table);

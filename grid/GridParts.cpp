@@ -2,22 +2,65 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "grid/DataGrid.h"
 #include "grid/GridModel.h"
 #include "grid/Icons.h"
+#include "platform/Text.h"
 
 namespace grid {
 
 QString shownCellText(const QFontMetrics& fm, const QString& text, int cellWidth) {
     return fm.elidedText(text, Qt::ElideRight, cellWidth - 2 * kCellTextMargin);
+}
+
+ShownText wrappedCellText(const QFont& font, const QString& text, int cellWidth, int cellHeight) {
+    const QFontMetrics fm(font);
+    const int width = std::max(0, cellWidth - 2 * kCellTextMargin);
+    const int maxLines = std::max(1, (cellHeight - 2) / std::max(1, fm.lineSpacing()));
+    QString flow = text;
+    flow.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const auto chopSpaces = [](QString s) {
+        while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+        return s;
+    };
+    QTextLayout layout(flow, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    ShownText shown;
+    QStringList lines;
+    layout.beginLayout();
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const int end = line.textStart() + line.textLength();
+        if (n < maxLines - 1 || end >= flow.size()) {
+            lines << chopSpaces(flow.mid(line.textStart(), line.textLength()));
+            continue;
+        }
+        // The last line that fits takes the rest of the text, cut.
+        QString rest = flow.mid(line.textStart());
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        lines << fm.elidedText(rest.simplified(), Qt::ElideRight, width);
+        shown.elided = true;
+    }
+    layout.endLayout();
+    shown.text = lines.join(QLatin1Char('\n'));
+    return shown;
 }
 
 QRect footerTextRect(const QRect& cell, const QFontMetrics& fm, const QString& text) {
@@ -256,17 +299,44 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
             p->setFont(option.font);
             p->setPen(fg);
             const QRect tr = r.adjusted(kCellTextMargin, 1, -kCellTextMargin, -1);
-            if (def.kind == CellKind::MultiLine) {
-                p->drawText(tr, int(alignment) | Qt::TextWordWrap, text);
-            } else {
+            // Numbers stay on one line; other texts wrap when the row has room for more.
+            if (model_->isNumericColumn(column))
                 p->drawText(tr, int(alignment), shownCellText(option.fontMetrics, text, r.width()));
-            }
+            else
+                p->drawText(tr, int(alignment), wrappedCellText(option.font, text, r.width(), r.height()).text);
         }
         break;
     }
     }
     paintGridLines(p, r);
     p->restore();
+}
+
+bool GridDelegate::showsWholeText(const QModelIndex& index, const QRect& rect, const QFont& font) const {
+    if (!index.isValid() || model_->rowKind(index.row()) != GridModel::RowKind::Data) return true;
+    const int column = index.column();
+    const auto kind = model_->column(column).kind;
+    if (kind != CellKind::Text && kind != CellKind::Number && kind != CellKind::MultiLine) return true;
+    const QString text = model_->cellText(model_->sourceRow(index.row()), column);
+    if (text.isEmpty()) return true;
+    if (model_->isNumericColumn(column)) return shownCellText(QFontMetrics(font), text, rect.width()) == text;
+    return !wrappedCellText(font, text, rect.width(), rect.height()).elided;
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    const bool textCell = index.isValid() && model_->rowKind(index.row()) == GridModel::RowKind::Data &&
+                          model_->column(index.column()).kind != CellKind::Icon;
+    if (!event || event->type() != QEvent::ToolTip || !textCell)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString full = model_->data(index, Qt::ToolTipRole).toString();
+    if (full.isEmpty() || showsWholeText(index, option.rect, option.font)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), full, view->viewport(), option.rect);
+    return true;
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -308,16 +378,65 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const {
     return QRect(x + w - kFilterButtonWidth - 2, 2, kFilterButtonWidth, height() - 4);
 }
 
+QRect GridHeader::captionRect(const QRect& section, int logicalIndex) const {
+    QRect r = section.adjusted(4, 2, -4, -2);
+    if (hasFilterButton(logicalIndex)) r.setRight(section.right() - kFilterButtonWidth - 2);
+    return r;
+}
+
+bool GridHeader::captionFits(const QFontMetrics& fm, const QString& text, const QRect& room) const {
+    const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+int GridHeader::captionWidth(int logicalIndex) const {
+    if (logicalIndex < 0 || logicalIndex >= model_->columnCount()) return 0;
+    const QFontMetrics fm(grid_->gridStyle().headerFont.value_or(font()));
+    const QString text = model_->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int height = grid_->gridStyle().headerHeight;
+    const int frame = QRect(0, 0, 100, height).width() - captionRect(QRect(0, 0, 100, height), logicalIndex).width();
+    if (text.isEmpty()) return frame;
+    // The narrowest section whose caption fits: on one line at most, on as many as the height
+    // holds at least.
+    int low = frame + 1;
+    int high = frame + fm.horizontalAdvance(text) + 2;
+    // A header too low for even one line fits nothing; give it the one-line width.
+    if (!captionFits(fm, text, captionRect(QRect(0, 0, high, height), logicalIndex))) return high;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (captionFits(fm, text, captionRect(QRect(0, 0, mid, height), logicalIndex)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
+bool GridHeader::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The caption as a tooltip where the column is too narrow to show it whole.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int logical = logicalIndexAt(help->pos());
+        if (logical >= 0 && sectionSize(logical) < captionWidth(logical)) {
+            const QString caption = model_->headerData(logical, Qt::Horizontal, Qt::ToolTipRole).toString();
+            QToolTip::showText(help->globalPos(), caption, viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
     const auto& st = grid_->gridStyle();
     p->save();
     p->fillRect(rect, st.headerBackground);
     p->setPen(st.headerBackground.lighter(150));
     p->drawLine(rect.topRight(), rect.bottomRight());
-    QRect textRect = rect.adjusted(4, 2, -4, -2);
+    QRect textRect = captionRect(rect, logicalIndex);
     if (hasFilterButton(logicalIndex)) {
         const QRect b(rect.right() - kFilterButtonWidth - 1, rect.top() + 2, kFilterButtonWidth, rect.height() - 4);
-        textRect.setRight(b.left() - 1);
         const bool active = model_->hasFilter(logicalIndex);
         const QPoint c = b.center();
         QPolygon arrow;
@@ -344,10 +463,8 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     p->setPen(st.headerText);
     QString text = model_->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
     const QFontMetrics fm(p->font());
-    // Wrap at spaces; a single word too long for the column is cut with an ellipsis.
-    const QRect needed = fm.boundingRect(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
-    if (needed.width() > textRect.width() || needed.height() > textRect.height())
-        text = fm.elidedText(text, Qt::ElideRight, textRect.width());
+    // Wrap at spaces; a caption that does not fit even so is cut with an ellipsis.
+    if (!captionFits(fm, text, textRect)) text = fm.elidedText(text, Qt::ElideRight, textRect.width());
     p->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
     p->restore();
 }
@@ -419,6 +536,74 @@ QSize FooterView::sizeHint() const {
     return QSize(100, fm.height() + 10);
 }
 
+namespace {
+// Stands over a footer value for screen readers; the footer paints the value itself.
+class FooterValueLabel final : public QLabel {
+public:
+    explicit FooterValueLabel(QWidget* parent) : QLabel(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+}  // namespace
+
+int FooterView::originX() const {
+    // Sections are placed like the table's viewport, which sits right of the row indicator.
+    return view_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
+}
+
+QRect FooterView::cellRect(int logicalIndex) const {
+    const QHeaderView* header = view_->horizontalHeader();
+    return QRect(originX() + header->sectionViewportPosition(logicalIndex), 2, header->sectionSize(logicalIndex),
+                 height() - 4);
+}
+
+QLabel* FooterView::valueLabel(int logicalIndex) const { return labels_.value(logicalIndex, nullptr); }
+
+void FooterView::refresh() {
+    placeLabels();
+    update();
+}
+
+void FooterView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLabels();
+}
+
+void FooterView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeLabels();
+}
+
+void FooterView::placeLabels() {
+    const QHeaderView* header = view_->horizontalHeader();
+    const QFontMetrics fm(grid_->gridStyle().headerFont.value_or(font()));
+    const QRect shown(originX(), 0, qMax(0, view_->viewport()->width()), height());
+    for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
+        if (it.key() >= header->count() || it.key() >= model_->columnCount()) it.value()->hide();
+    for (int logical = 0; logical < header->count() && logical < model_->columnCount(); ++logical) {
+        const QString text = header->isSectionHidden(logical) ? QString() : model_->footerText(logical);
+        QLabel* label = labels_.value(logical, nullptr);
+        if (text.isEmpty()) {
+            if (label) label->hide();
+            continue;
+        }
+        if (!label) {
+            label = new FooterValueLabel(this);
+            labels_.insert(logical, label);
+        }
+        const auto& def = model_->column(logical);
+        label->setObjectName(QStringLiteral("footer_") + def.field);
+        platform::makeValueLabel(label, def.headerText());
+        label->setText(text);
+        const QRect r = footerTextRect(cellRect(logical), fm, text).intersected(shown);
+        label->setGeometry(r);
+        label->setVisible(!r.isEmpty());
+    }
+}
+
 void FooterView::paintEvent(QPaintEvent*) {
     const auto& st = grid_->gridStyle();
     QPainter p(this);
@@ -426,16 +611,13 @@ void FooterView::paintEvent(QPaintEvent*) {
     p.setPen(st.gridLines);
     p.drawLine(rect().topLeft(), rect().topRight());
     const QHeaderView* header = view_->horizontalHeader();
-    // Sections are placed like the table's viewport, which sits right of the row indicator.
-    const int originX = view_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
-    const int clipRight = originX + view_->viewport()->width();
-    p.setClipRect(QRect(originX, 0, qMax(0, clipRight - originX), height()));
+    const int left = originX();
+    p.setClipRect(QRect(left, 0, qMax(0, view_->viewport()->width()), height()));
     p.setFont(st.headerFont.value_or(font()));
     for (int logical = 0; logical < header->count(); ++logical) {
         if (header->isSectionHidden(logical)) continue;
         const QString text = model_->footerText(logical);
-        const int left = originX + header->sectionViewportPosition(logical);
-        const QRect cell(left, 2, header->sectionSize(logical), height() - 4);
+        const QRect cell = cellRect(logical);
         if (text.isEmpty()) continue;
         const QRect textRect = footerTextRect(cell, p.fontMetrics(), text);
         p.setPen(st.gridLines.darker(120));

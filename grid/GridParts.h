@@ -14,6 +14,7 @@
 
 #include "grid/GridColumn.h"
 
+class QLabel;
 class QListView;
 
 namespace grid {
@@ -26,6 +27,14 @@ inline constexpr int kCellTextMargin = 4;
 inline constexpr int kFooterTextMargin = 12;
 // The text a one-line cell of this width shows (cut with an ellipsis when it does not fit).
 QString shownCellText(const QFontMetrics& fm, const QString& text, int cellWidth);
+// The text a cell of this size shows: wrapped at word boundaries onto as many lines as its
+// height holds (one in a low row), the last line cut with an ellipsis when the text goes on.
+// Lines are joined with '\n'.
+struct ShownText {
+    QString text;
+    bool elided = false;
+};
+ShownText wrappedCellText(const QFont& font, const QString& text, int cellWidth, int cellHeight);
 // Where a footer draws its text in its cell: right-aligned, and widened to the left over the
 // empty neighbours rather than cut when the cell is too narrow for it.
 QRect footerTextRect(const QRect& cell, const QFontMetrics& fm, const QString& text);
@@ -53,6 +62,11 @@ public:
     void clearPictures() { pictures_.clear(); }
     // The row's background colour as the grid paints it.
     QColor rowBackground(int displayRow, bool focused) const;
+    // Whether the cell shows all of its text at its present size.
+    bool showsWholeText(const QModelIndex& index, const QRect& rect, const QFont& font) const;
+    // The full text of a cut cell as its tooltip; no tooltip over a cell that shows it all.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     void paintGroupRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -74,6 +88,9 @@ public:
     bool filterButtonsVisible() const { return filterButtons_; }
     // The filter button's rectangle of a section in header coordinates (empty when none).
     QRect filterButtonRect(int logicalIndex) const;
+    // The least width that shows the caption whole, wrapped at spaces onto the lines the
+    // header's height holds, beside the filter button.
+    int captionWidth(int logicalIndex) const;
 
 signals:
     void filterButtonClicked(int logicalIndex, const QPoint& globalPos);
@@ -83,9 +100,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool hasFilterButton(int logicalIndex) const;
+    // Where the caption goes in a section's rectangle, beside the filter button.
+    QRect captionRect(const QRect& section, int logicalIndex) const;
+    bool captionFits(const QFontMetrics& fm, const QString& text, const QRect& room) const;
     DataGrid* grid_;
     GridModel* model_;
     bool filterButtons_ = true;
@@ -105,19 +126,31 @@ private:
 };
 
 // The footer row under the table: one cell per visible column, at the table's section
-// positions and scroll offset.
+// positions and scroll offset. Each value shown has a label over it that a screen reader reads:
+// the value as its text, the column's caption as its description.
 class FooterView final : public QWidget {
 public:
     FooterView(DataGrid* grid, GridModel* model, QTableView* view, QWidget* parent);
     QSize sizeHint() const override;
+    // Repaints and moves the values' labels after values, columns or scrolling changed.
+    void refresh();
+    // The label of a column's footer value (null when the column has none).
+    QLabel* valueLabel(int logicalIndex) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    int originX() const;
+    QRect cellRect(int logicalIndex) const;
+    void placeLabels();
+
     DataGrid* grid_;
     GridModel* model_;
     QTableView* view_;
+    QHash<int, QLabel*> labels_;
 };
 
 // The filter popup's list: "(Tümü)" and then one check box per distinct value.

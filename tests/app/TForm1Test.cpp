@@ -209,6 +209,35 @@ TEST(TForm1, HeaderValuesStayClearOfTheBannerOnANarrowWindow) {
     EXPECT_EQ(firm->text(QAccessible::Description), u("Firma"));
 }
 
+TEST(TForm1, TheBannerGivesWayBeforeTheHeaderValuesAreCut) {
+    // The test screen is narrower than a laptop's: a line that fits beside the logo and the menu
+    // button once the banner yields.
+    TForm1 form;
+    form.sbilgi.SetADI("ZEYNEP");
+    form.sbilgi.SetCariAdi("AYDIN OTO");
+    form.sbilgi.SetSaticiAdi("Ali");
+    form.sbilgi.SetSaticiTelefon("0532");
+    form.sbilgi.SetSaticiMail("a@k.tr");
+    form.resize(1366, 768);
+    form.show();
+    form.AnaBilgiAl();
+    QCoreApplication::processEvents();
+    for (QLabel* value : {form.kullanicilbl, form.cariadilbl, form.saticilbl}) {
+        SCOPED_TRACE(value->objectName().toStdString());
+        EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(value->text()));
+    }
+    // A longer line takes the banner's room, and the banner comes back when it is short again.
+    const int banner = form.RxGIFAnimator1->width();
+    form.sbilgi.SetSaticiMail("zeynepaydin@korvelotomotiv.com.tr");
+    form.AnaBilgiAl();
+    QCoreApplication::processEvents();
+    EXPECT_LT(form.RxGIFAnimator1->width(), banner);
+    form.sbilgi.SetSaticiMail("a@k.tr");
+    form.AnaBilgiAl();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.RxGIFAnimator1->width(), banner);
+}
+
 TEST(TForm1, TabReachesTheMenuButton) {
     TForm1 form;
     form.show();

@@ -8,6 +8,9 @@
 
 #include "../catalogue/StockFixtures.h"
 #include "CartFixture.h"
+#include "ReadableGrids.h"
+#include <QAccessible>
+#include <QLabel>
 #include "catalogue/StockListPage.h"
 #include "grid/DataGrid.h"
 #include "grid/GridModel.h"
@@ -395,6 +398,26 @@ TEST_F(CartPageTest, CustomerTypesShowRemainingOrHideTheStateColumn) {
     EXPECT_TRUE(cart->cxGrid2->isColumnOffered("MARKA"));
     EXPECT_FALSE(cart->cxGrid2->isColumnVisible("MARKA"));
     EXPECT_FALSE(cart->cxGrid2->isColumnOffered("SIRANO"));
+}
+
+TEST_F(CartPageTest, OnTheSmallScreenCaptionsDescriptionsAndTheTotalAreReadable) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.lines[0].stokadi = "ARKA FREN KAMPANASI SAĞ SOL TAKIM";
+        server.lines[1].stokadi = "FREN BALATASI ARKA SAĞ SOL TAKIM ABS SENSÖRLÜ UZUN ŞASE";
+    }
+    page.resize(1366, 600);
+    page.show();
+    loadNow();
+    QCoreApplication::processEvents();
+    testing_support::expectGridsReadable(page);
+    // The net total is read with what it is.
+    QAccessibleInterface* total = nullptr;
+    if (auto* label = cart->cxGrid2->findChild<QLabel*>("footer_NETTUTAR")) total = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(QAccessible::Name), cart->cxGrid2->footerText("NETTUTAR"));
+    EXPECT_EQ(total->text(QAccessible::Description), "Net Tutar");
+    EXPECT_FALSE(total->state().invisible);
 }
 
 TEST_F(CartPageTest, TheFootersCoverEveryLineSelectedOrNot) {

@@ -112,6 +112,27 @@ TEST_F(ConfirmationTest, WithOneDeliveryKindThatOneIsChosenWithNoneNothing) {
     }
 }
 
+TEST_F(ConfirmationTest, LongDeliveryAndCargoKindNamesAreShownWhole) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.deliveryKinds = {{1, "Kargo ile Gönderilecek"}, {2, "Mağazadan Teslim Alınacak"}, {3, "Servis Aracı ile"}};
+        server.cargoKinds = {{10, "Anlaşmalı Kargo ile Gönderim"}, {20, "Alıcı Ödemeli Gönderim"}};
+    }
+    auto w = open();
+    w->show();
+    QCoreApplication::processEvents();
+    for (cart::RadioGroup* group : {w->teslimbox, w->boxkargo}) {
+        for (int i = 0; i < group->count(); ++i) {
+            QRadioButton* b = group->button(i);
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_GE(b->width(), b->sizeHint().width());  // the whole name, not clipped
+            EXPECT_LE(b->geometry().right(), group->contentsRect().right());
+        }
+    }
+    // The message box is not squeezed below what it needs.
+    EXPECT_GE(w->aciklamagir->width(), w->aciklamagir->minimumSizeHint().width());
+}
+
 TEST_F(ConfirmationTest, ASingleCompanyIsChosenAtOnceWithItsWarning) {
     auto w = open();
     chooseCargoKind(*w, 0);

@@ -17,6 +17,7 @@
 #include "FakeServices.h"
 #include "OrderPagesHost.h"
 #include "ReachableControls.h"
+#include "ReadableGrids.h"
 #include "WaitFor.h"
 #include "ServerLogin.h"
 #include "cart/BalancesPage.h"
@@ -575,6 +576,36 @@ TEST_F(OrdersWindows, PickedCustomersBalancesUseTheirNumberAndLeaveTheSessionAlo
 namespace {
 
 // Every order window and dialog, as the user opens it: named controls and a fit on the small screen.
+TEST_F(OrdersWindows, OrderDetailAndBalancesKeepCaptionsAndDescriptionsReadableOnTheSmallScreen) {
+    const char* names[] = {"ARKA FREN KAMPANASI SAĞ SOL TAKIM", "FREN BALATASI ARKA SAĞ SOL TAKIM ABS SENSÖRLÜ UZUN ŞASE"};
+    {
+        std::lock_guard lock(server.mutex());
+        server.lines.clear();
+        for (const char* name : names) {
+            Line l = balanceLine();
+            l.aciklama = name;
+            server.lines.push_back(l);
+        }
+        for (std::size_t i = 0; i < server.balances.size(); ++i) server.balances[i].aciklama = names[i % 2];
+    }
+    int detailShown = 0;
+    modal = [&](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        testing_support::expectGridsReadable(d);
+        ++detailShown;
+        return int(QDialog::Rejected);
+    };
+    cart::Tayrinti_siparis::SiparisiAc(ctx, 501);
+    EXPECT_EQ(detailShown, 1);
+
+    auto w = balancesWindow(3, cart::Tbakiyesiparisler::Acan::BakiyeSiparisleriAc);
+    w->resize(1366, 740);
+    w->show();
+    QCoreApplication::processEvents();
+    testing_support::expectGridsReadable(*w);
+}
+
 TEST_F(OrdersWindows, EveryWindowNamesItsControlsAndFitsTheSmallScreen) {
     QStringList seen;
     modal = [&](QDialog& d) {

@@ -13,6 +13,7 @@
 
 #include "FakeServices.h"
 #include "ReachableControls.h"
+#include "ReadableGrids.h"
 #include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
@@ -338,6 +339,18 @@ TEST_F(ProductPagesTest, GridsShowTheirColumnsInOrderWithTheirLook) {
 }
 
 // Screens wider than 1152 pixels size the columns by weight, narrower ones fit the content.
+TEST_F(ProductPagesTest, OnTheSmallScreenCaptionsAndDescriptionsAreReadable) {
+    const char* names[] = {"ARKA FREN KAMPANASI SAĞ SOL TAKIM", "FREN BALATASI ARKA SAĞ SOL TAKIM ABS SENSÖRLÜ UZUN ŞASE"};
+    for (auto* rows : {&yeniRows, &kampRows})
+        for (std::size_t i = 0; i < rows->size(); ++i) (*rows)[i].adi = names[i % 2];
+    form.resize(1366, 768);
+    for (ProductListPage* p : {yeni, kamp}) {
+        SCOPED_TRACE(p->kind().pageName.toStdString());
+        visit(p);
+        testing_support::expectGridsReadable(*form.page(p->kind().pageName));
+    }
+}
+
 TEST_F(ProductPagesTest, ColumnFittingSwitchesBetween1152And1153ScreenPixels) {
     yeniRows[1].adi = std::string(70, 'X');  // a description far wider than its weighted share
     kampRows[0].adi = std::string(70, 'X');
@@ -361,8 +374,15 @@ TEST_F(ProductPagesTest, ColumnFittingSwitchesBetween1152And1153ScreenPixels) {
             const int unit = weighted();
             ASSERT_GT(unit, 0);
             if (screen > 1152) {
-                EXPECT_EQ(p->grid->columnWidth("ADI"), 3 * unit) << screen;
-                EXPECT_EQ(p->grid->columnWidth("BARKOD"), 2 * unit) << screen;
+                // By weight; the wide columns give some of their share to captions that need more.
+                const int adi = p->grid->columnWidth("ADI");
+                const int barkod = p->grid->columnWidth("BARKOD");
+                EXPECT_LE(adi, 3 * unit) << screen;
+                EXPECT_LE(barkod, 2 * unit) << screen;
+                EXPECT_GT(adi, barkod) << screen;
+                EXPECT_GT(adi, 2 * unit) << screen;
+                const QFontMetrics fm(p->grid->view()->font());
+                EXPECT_LT(adi, fm.horizontalAdvance(QString(70, 'X'))) << "not by content";
             } else {
                 const QFontMetrics fm(p->grid->view()->font());
                 EXPECT_GE(p->grid->columnWidth("ADI"), fm.horizontalAdvance(QString(70, 'X'))) << screen;

@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include "FakeServices.h"
+#include "ReadableGrids.h"
+#include "grid/GridParts.h"
+#include "grid/GridModel.h"
 #include "ServerLogin.h"
 #include "StockFixtures.h"
 #include "app/TForm1.h"
@@ -234,16 +237,38 @@ TEST_F(StockListPageTest, LayoutFollowsTheWindowWidth) {
         EXPECT_EQ(g->gridStyle().rowHeight, c.wide ? 60 : 100) << c.width;
     }
 
-    // Narrow: the visible weights add up to 20; a grid 1030 wide gives a unit of 50.
+    // Narrow: the visible weights add up to 20; a grid 1030 wide gives a unit of 50. A column
+    // whose caption needs more gets it from the wider ones, which never grow.
     form.resize(1100, 700);
     page->cxGrid1->resize(1030, 400);
     page->StokKolonlariDuzenle();
-    EXPECT_EQ(page->cxGrid1->columnWidth("ADI"), 150);
-    EXPECT_EQ(page->cxGrid1->columnWidth("MARKA"), 100);
-    EXPECT_EQ(page->cxGrid1->columnWidth("DURUM"), 50);
+    auto* header = static_cast<grid::GridHeader*>(page->cxGrid1->view()->horizontalHeader());
+    const int durumCaption = header->captionWidth(page->cxGrid1->model()->columnOf("DURUM"));
+    EXPECT_EQ(page->cxGrid1->columnWidth("DURUM"), std::max(50, durumCaption));
+    EXPECT_LE(page->cxGrid1->columnWidth("ADI"), 150);
+    EXPECT_GT(page->cxGrid1->columnWidth("ADI"), 120);
+    EXPECT_LE(page->cxGrid1->columnWidth("MARKA"), 100);
+    EXPECT_GT(page->cxGrid1->columnWidth("MARKA"), 80);
     EXPECT_EQ(page->cxGrid1->columnWidth(kFiyatBilgisi), 150);
     page->cxGrid1->setColumnVisible("OEM1", true);  // the hidden column got its width too
     EXPECT_EQ(page->cxGrid1->columnWidth("OEM1"), 80);
+}
+
+TEST_F(StockListPageTest, OnTheSmallScreenEveryCaptionIsReadableAndDescriptionsWrap) {
+    std::vector<StockRow> found;
+    for (const char* name : {"ARKA FREN KAMPANASI SAĞ SOL TAKIM", "ÖN FREN DİSKİ HAVALI 288 MM ÇİFT",
+                             "FREN BALATASI ARKA SAĞ SOL TAKIM ABS SENSÖRLÜ UZUN ŞASE", "FREN HORTUMU"}) {
+        StockRow r;
+        r.adi = name;
+        r.marka = "BOSCH";
+        found.push_back(r);
+    }
+    form.stok.load(stockTable(found));
+    form.resize(1366, 768);
+    QCoreApplication::processEvents();
+    page->StokKolonlariDuzenle();
+    QCoreApplication::processEvents();
+    EXPECT_GT(testing_support::expectGridsReadable(form), 0) << "long descriptions take the row's second line";
 }
 
 TEST_F(StockListPageTest, TheNarrowLayoutsPriceSummaryShowsEveryLineWhole) {

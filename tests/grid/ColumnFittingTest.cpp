@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "GridFixtures.h"
 #include "grid/ColumnFitting.h"
 #include "grid/DataGrid.h"
+#include "grid/GridModel.h"
 #include "grid/GridParts.h"
 
 using namespace grid;
@@ -184,4 +186,104 @@ TEST(ColumnFitting, AFooterTooWideForItsCellGrowsLeftInsteadOfBeingCut) {
     const QRect r = footerTextRect(narrow, fm, total);
     EXPECT_GE(r.width(), fm.horizontalAdvance(total));
     EXPECT_EQ(r.right(), narrow.adjusted(4, 0, -5, 0).right());  // still right-aligned in its cell
+}
+
+TEST(ColumnFitting, ColumnsNarrowerThanTheirLeastWidthTakeRoomFromTheOthers) {
+    struct Case {
+        const char* what;
+        std::vector<int> weights;
+        int gridWidth;
+        std::vector<int> least;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"every column wide enough: the weights alone", {1, 3}, 430, {40, 40}, {100, 300}},
+        // unit 100: the first needs 50 more, taken 1:2 from the others' 100 and 200 to spare
+        {"room taken in proportion to what is spare", {1, 1, 2}, 430, {150, 0, 0}, {150, 83, 167}},
+        {"a column keeps its own least width when giving", {1, 1, 2}, 430, {150, 90, 0}, {150, 97, 153}},
+        {"not enough to spare: the grid grows wider", {1, 1}, 230, {180, 50}, {180, 50}},
+        {"least widths over the whole room", {1, 1}, 230, {150, 120}, {150, 120}},
+        {"no room at all", {1, 2}, 10, {40, 50}, {40, 50}},
+        {"missing least widths count as none", {1, 1}, 230, {}, {100, 100}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fitColumnWidths(c.weights, c.gridWidth, c.least), c.widths) << c.what;
+}
+
+namespace {
+
+// The stock list's columns as the window declares them: many weight-1 columns whose captions
+// need more than one weight unit on a 1366 pixel screen.
+struct StockListFixture {
+    data::MemTable table{"stok"};
+    DataGrid grid;
+    StockListFixture() {
+        load(table,
+             {{"KOD", FieldType::Text}, {"ADI", FieldType::Text}, {"MARKA", FieldType::Text},
+              {"OEM", FieldType::Text}, {"FIYAT", FieldType::Float}, {"ISKONTO", FieldType::Float},
+              {"NETFIYAT", FieldType::Float}, {"KDV", FieldType::Float}, {"DEPO1", FieldType::Text},
+              {"DEPO2", FieldType::Text}, {"DEPO3", FieldType::Text}, {"BIRIM", FieldType::Text},
+              {"GRUP", FieldType::Text}, {"RAF", FieldType::Text}},
+             {{S("FR-1021"), S("ARKA FREN KAMPANASI SAĞ SOL TAKIM"), S("BOSCH"), S("1K0615301"), D(1234.5), D(10),
+               D(1111.05), D(20), S("VAR"), S("YOK"), S("VAR"), S("ADET"), S("FREN"), S("A-12")}});
+        for (const char* f : {"FIYAT", "ISKONTO", "NETFIYAT", "KDV"}) table.setDisplayFormat(f, "#,###,##0.00");
+        grid.setGridStyle(listStyle(QStringLiteral("Arial"), 13));
+        grid.setColumns({
+            {"KOD", "Stok Kodu", 2},
+            {"ADI", "Stok Açıklama", 4},
+            {"MARKA", "Marka", 1},
+            {"OEM", "Oem Numarası", 2},
+            {"FIYAT", "Liste Fiyatı", 1},
+            {"ISKONTO", "İskonto Oranı", 1},
+            {"NETFIYAT", "Net Fiyat", 1},
+            {"KDV", "Kdv Oranı", 1},
+            {"DEPO1", "İstanbul Deposu", 1},
+            {"DEPO2", "Ankara Deposu", 1},
+            {"DEPO3", "İzmir Deposu", 1},
+            {"BIRIM", "Birim", 1},
+            {"GRUP", "Ürün Grubu", 1},
+            {"RAF", "Raf Adresi", 1},
+        });
+        grid.attach(&table);
+    }
+};
+
+// Whether the caption is shown whole in a column this wide: wrapped at spaces onto the lines
+// a header this high holds, beside the filter button.
+bool captionReadable(const DataGrid& grid, const QString& caption, int width) {
+    const QFontMetrics fm(*grid.gridStyle().headerFont);
+    const QRect room(0, 0, width - 4 - 16, grid.gridStyle().headerHeight - 4);
+    const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+}  // namespace
+
+TEST(ColumnFitting, EveryCaptionStaysReadableAndTheGridScrollsWhenTheyNeedMoreThanItsWidth) {
+    // The stock list on a 1366 screen, on a half screen, and with no room for the weights at all.
+    for (const int gridWidth : {1340, 900, 400}) {
+        SCOPED_TRACE(gridWidth);
+        StockListFixture f;
+        f.grid.resize(gridWidth, 400);
+        f.grid.show();
+        QCoreApplication::processEvents();
+        f.grid.fitColumns(1366);
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (const auto& column : f.grid.columns()) {
+            const int width = f.grid.columnWidth(column.field);
+            total += width;
+            EXPECT_TRUE(captionReadable(f.grid, column.caption, width)) << column.caption.toStdString() << " " << width;
+        }
+        auto* scroll = f.grid.view()->horizontalScrollBar();
+        if (total > f.grid.view()->viewport()->width()) {
+            EXPECT_TRUE(scroll->isVisible());
+            EXPECT_GT(scroll->maximum(), 0);
+        } else {
+            // The room is used, but for the 30 pixels the rule leaves and what the unit's
+            // truncation leaves (less than a pixel per weight; the weights add up to 19).
+            EXPECT_GT(total, f.grid.view()->viewport()->width() - 30 - 19);
+        }
+        // The description keeps the largest share.
+        EXPECT_GE(f.grid.columnWidth("ADI"), f.grid.columnWidth("MARKA"));
+    }
 }

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -16,6 +17,9 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
+#include <QLabel>
+#include <optional>
 #include <map>
 #include <thread>
 
@@ -640,4 +644,160 @@ TEST(DataGrid, PictureCellsDecodeImageBytes) {
     const QImage shot = grid.view()->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(50, 20), QColor(Qt::red)) << "picture drawn in the middle of the first row";
     EXPECT_NE(shot.pixelColor(50, 60), QColor(Qt::red)) << "undecodable bytes draw nothing";
+}
+
+namespace {
+
+QFont cellFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+// Asks the widget for the tooltip at a point the way the mouse resting there does.
+void hoverFor(QWidget* w, const QPoint& pos) {
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void waitForNoTooltip() {
+    QToolTip::hideText();
+    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i) QTest::qWait(20);
+    ASSERT_FALSE(QToolTip::isVisible());
+}
+
+const QString kTwoLines = QStringLiteral("ARKA FREN KAMPANASI SAĞ SOL TAKIM");
+const QString kTooLong = QStringLiteral("ARKA FREN KAMPANASI SAĞ SOL TAKIM BALATA VE YAY SETİ İLE BİRLİKTE");
+
+}  // namespace
+
+TEST(DataGrid, TextsWrapOntoTheRowsLinesBeforeTheyAreCut) {
+    const QFont font = cellFont();
+    const QFontMetrics fm(font);
+    const int tall = 2 * fm.lineSpacing() + 2;  // room for two lines, as in a 40 px row
+    const int low = fm.lineSpacing() + 4;
+    const int margins = 2 * kCellTextMargin;
+    const int firstHalf = fm.horizontalAdvance(QStringLiteral("ARKA FREN KAMPANASI")) + margins + 4;
+    const int narrow = fm.horizontalAdvance(QStringLiteral("ARKA FREN")) + margins + 4;
+    const struct {
+        const char* what;
+        QString text;
+        int width;
+        int height;
+        QString shown;
+        bool elided;
+    } cases[] = {
+        {"fits on one line", kTwoLines, fm.horizontalAdvance(kTwoLines) + margins + 2, tall, kTwoLines, false},
+        {"wraps onto the second line", kTwoLines, firstHalf, tall, "ARKA FREN KAMPANASI\nSAĞ SOL TAKIM", false},
+        {"cut on the last line", kTwoLines, narrow, tall,
+         "ARKA FREN\n" + fm.elidedText("KAMPANASI SAĞ SOL TAKIM", Qt::ElideRight, narrow - margins), true},
+        {"a low row cuts its one line", kTwoLines, firstHalf, low,
+         fm.elidedText(kTwoLines, Qt::ElideRight, firstHalf - margins), true},
+        {"the text's own line breaks hold", "BALATA\nÖN", 200, tall, "BALATA\nÖN", false},
+        {"empty", "", 200, tall, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShownText shown = wrappedCellText(font, c.text, c.width, c.height);
+        EXPECT_EQ(shown.text, c.shown);
+        EXPECT_EQ(shown.elided, c.elided);
+        if (c.elided) EXPECT_TRUE(shown.text.endsWith(QChar(0x2026)));
+    }
+}
+
+TEST(DataGrid, ACutCellShowsItsFullTextAsTooltipAndAScreenReaderReadsItWhole) {
+    data::MemTable t("stok");
+    load(t, {{"ADI", FieldType::Text}, {"FIYAT", FieldType::Float}},
+         {{S("FREN DİSKİ"), D(12.5)}, {S("ARKA FREN KAMPANASI SAĞ SOL TAKIM"), D(1)},
+          {S("ARKA FREN KAMPANASI SAĞ SOL TAKIM BALATA VE YAY SETİ İLE BİRLİKTE"), D(2)}});
+    DataGrid grid;
+    GridStyle style = listStyle(QStringLiteral("Arial"), 13);
+    style.rowHeight = 40;
+    grid.setGridStyle(style);
+    grid.setColumns({{"ADI", "Stok Açıklama", 3}, {"FIYAT", "Fiyat", 1}});
+    grid.attach(&t);
+    grid.resize(600, 300);
+    grid.show();
+    const QFontMetrics fm(cellFont());
+    grid.setColumnWidth("ADI", fm.horizontalAdvance(QStringLiteral("ARKA FREN KAMPANASI")) + 2 * kCellTextMargin + 6);
+    QCoreApplication::processEvents();
+    auto* view = grid.view();
+    auto* model = grid.model();
+    const int adi = model->columnOf("ADI");
+    const auto centre = [&](int row) { return view->visualRect(model->index(row, adi)).center(); };
+
+    waitForNoTooltip();
+    // The short text and the one that wraps onto the second line are shown whole: no tooltip.
+    for (int row : {0, 1}) {
+        hoverFor(view->viewport(), centre(row));
+        EXPECT_FALSE(QToolTip::isVisible()) << row;
+    }
+    hoverFor(view->viewport(), centre(2));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), grid.cellText(2, "ADI"));
+    EXPECT_EQ(model->data(model->index(2, adi), Qt::ToolTipRole).toString(), grid.cellText(2, "ADI"));
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(table && table->tableInterface());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(2, adi);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), grid.cellText(2, "ADI"));
+}
+
+TEST(DataGrid, AColumnTooNarrowForItsCaptionHasTheCaptionAsTooltip) {
+    CartFixture f;
+    f.grid.show();
+    auto* header = static_cast<GridHeader*>(f.grid.view()->horizontalHeader());
+    const int stokadi = f.grid.model()->columnOf("STOKADI");
+    const auto middle = [&] {
+        return QPoint(header->sectionViewportPosition(stokadi) + header->sectionSize(stokadi) / 2, header->height() / 2);
+    };
+    f.grid.setColumnWidth("STOKADI", header->captionWidth(stokadi));
+    QCoreApplication::processEvents();
+    waitForNoTooltip();
+    hoverFor(header->viewport(), middle());
+    EXPECT_FALSE(QToolTip::isVisible()) << "the caption is shown whole";
+
+    f.grid.setColumnWidth("STOKADI", 40);  // the user dragged it narrow
+    QCoreApplication::processEvents();
+    hoverFor(header->viewport(), middle());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Stok Açıklama");
+}
+
+TEST(DataGrid, ScreenReadersReadEachFooterValueWithItsColumnsCaption) {
+    CartFixture f;
+    f.grid.addFooter("BARKOD", Aggregate::Count);
+    f.grid.addFooter("NETTUTAR", Aggregate::Sum, "#,###,##0.00");
+    f.grid.show();
+    QCoreApplication::processEvents();
+    QWidget* footer = f.grid.findChild<QWidget*>(QStringLiteral("gridFooter"));
+    ASSERT_NE(footer, nullptr);
+    // The value an assistive technology finds under the footer for a caption, if it is shown.
+    const auto read = [&](const QString& caption) -> std::optional<QString> {
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(footer);
+        for (int i = 0; bar && i < bar->childCount(); ++i) {
+            QAccessibleInterface* c = bar->child(i);
+            if (c->state().invisible || c->text(QAccessible::Description) != caption) continue;
+            EXPECT_EQ(c->role(), QAccessible::StaticText);
+            return c->text(QAccessible::Name);
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(read("Net Tutar"), QString("2.724,74"));
+    EXPECT_EQ(read("Barkod"), QString("5"));
+    EXPECT_EQ(read("Miktar"), std::nullopt) << "no footer there";
+
+    // It sits over the value under its column, and follows filters and hidden columns.
+    const int nettutar = f.grid.model()->columnOf("NETTUTAR");
+    auto* label = footer->findChild<QLabel*>(QStringLiteral("footer_NETTUTAR"));
+    ASSERT_NE(label, nullptr);
+    const int columnLeft = f.grid.view()->viewport()->mapTo(&f.grid, QPoint(0, 0)).x() - footer->x() +
+                           f.grid.view()->horizontalHeader()->sectionViewportPosition(nettutar);
+    EXPECT_LT(label->geometry().left(), columnLeft + f.grid.columnWidth("NETTUTAR"));
+    EXPECT_GT(label->geometry().right(), columnLeft);
+    f.grid.setFilter("VEREN", {"Ali"});
+    EXPECT_EQ(read("Net Tutar"), QString("1.634,50"));
+    f.grid.setColumnVisible("NETTUTAR", false);
+    EXPECT_EQ(read("Net Tutar"), std::nullopt);
 }
