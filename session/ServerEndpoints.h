@@ -29,13 +29,8 @@ struct EndpointSettings {
     QString companyWeb;     // the company's web site (main menu)
     // The key the installer's signature (updateUrl + ".sig") must verify with.
     QByteArray updatePublicKey = builtInUpdatePublicKey();
-    int publicServerPort = 9090;
-    int lanServerPort = 9090;
-    bool tlsPlain = false;     // true only when configured explicitly: plain TCP to the remote-call port
-    QString tlsPin;            // "sha256//" + base64(SHA-256(DER SubjectPublicKeyInfo)); empty: verify by system CAs + host name
-    QString tlsCaFile;         // extra trusted authority file (PEM), empty: none (tests use it with a test authority)
 
-    // Transport security of the remote-call port.
+    // Transport security of the remote-call port and the web side.
     bool tlsPlain = false;  // true only when configured explicitly: plain TCP to the remote-call port
     QString tlsPin;         // "sha256//" + base64(SHA-256(DER SubjectPublicKeyInfo)); empty: system CAs + host name
     QString tlsCaFile;      // extra trusted authority file (PEM), empty: none
