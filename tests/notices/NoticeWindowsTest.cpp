@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QSlider>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
