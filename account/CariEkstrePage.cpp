@@ -154,6 +154,7 @@ bool CariEkstrePage::EkstreAl(remote::Connection& connection, int carino, data::
 }
 
 void CariEkstrePage::finishLoad(bool) {
+    EkstreTarihleriGunOlarak(*ekstre_);
     EkstreBakiyeHesapla(*ekstre_);
     session::SayiBicimiAyarla(*ekstre_);
     // The grid is re-attached and enabled right after this; the widths follow then.

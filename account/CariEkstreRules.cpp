@@ -1,6 +1,8 @@
 #include "account/CariEkstreRules.h"
 
+#include <cmath>
 #include <exception>
+#include <variant>
 
 #include "data/MemTable.h"
 #include "data/NumberFormat.h"
@@ -52,6 +54,21 @@ void EkstreBakiyeHesapla(data::MemTable& ekstre) {
         ekstre.setValue("D", data::Cell{bakiyeIsareti(bakiye).toStdString()});
         ekstre.post();
     }
+}
+
+void EkstreTarihleriGunOlarak(data::MemTable& ekstre) {
+    if (!ekstre.active() || ekstre.isEmpty() || !ekstre.hasField("TARIH")) return;
+    ekstre.disableControls();
+    for (ekstre.first(); !ekstre.eof(); ekstre.next()) {
+        const auto* value = std::get_if<double>(&ekstre.value("TARIH"));
+        if (!value || *value == std::floor(*value)) continue;  // whole days already, or no date
+        const double days = *value;
+        ekstre.edit();
+        ekstre.setValue("TARIH", data::Cell{std::floor(days)});
+        ekstre.post();
+    }
+    ekstre.first();
+    ekstre.enableControls();
 }
 
 int EvrakTuruBul(const QString& turAdi) {

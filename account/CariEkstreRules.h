@@ -18,6 +18,10 @@ namespace account {
 // A table without the four columns, closed or empty, is left as it is.
 void EkstreBakiyeHesapla(data::MemTable& ekstre);
 
+// TARIH is the movement's date: a time of day the server sends with it is dropped, so that the
+// column holds one kind of value. A table without TARIH, closed or empty, is left as it is.
+void EkstreTarihleriGunOlarak(data::MemTable& ekstre);
+
 // The balance marker of a running balance.
 QString bakiyeIsareti(double bakiye);
 

@@ -6,9 +6,11 @@
 #include "account/SanalPosPage.h"
 #include "account/Traporform.h"
 #include "account/Tseccari.h"
+#include "platform/WindowFit.h"
 #include "remote/Connection.h"
 #include "session/Guarded.h"
 #include "session/MainContext.h"
+#include "session/ModalRunner.h"
 
 namespace account {
 
@@ -31,8 +33,8 @@ void raporlariAc(session::MainContext& ctx) {
     Traporform form(ctx.window);
     form.bag = ctx.bagc->clone();
     form.sbilgi = ctx.sbilgi;
-    form.setWindowState(Qt::WindowMaximized);
-    form.exec();
+    platform::maximizeOnScreen(&form);
+    session::execModal(form);
 }
 
 SanalPosPage* installStaff(session::MainContext& ctx) {

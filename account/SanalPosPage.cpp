@@ -55,7 +55,10 @@ SanalPosPage::SanalPosPage(session::MainContext& ctx, QWidget* page)
 SanalPosPage::~SanalPosPage() = default;
 
 bool SanalPosPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page_ && event->type() == QEvent::Show) session::guarded([this] { ssShow(); });
+    // The window system's show (a restored window) is not a visit of the page: it would fetch the
+    // balance again and open a second browser window.
+    if (watched == page_ && event->type() == QEvent::Show && !event->spontaneous())
+        session::guarded([this] { ssShow(); });
     return QObject::eventFilter(watched, event);
 }
 
@@ -80,7 +83,7 @@ void SanalPosPage::ssShow() {
         session::MesajGoster(tarayiciYokMetni(), session::MsgKind::Warning, platform::kOk, session::MsgButton::OK);
         return;
     case OdemeSayfasiAdimi::Harici:
-        if (platform::services().startProgram(step.program, {step.adres}))
+        if (platform::services().startProgram(step.program, step.argumanlar))
             note->setText(QString::fromUtf8("Ödeme sayfası tarayıcınızda açıldı."));
         else
             note->setText(QString::fromUtf8("Tarayıcı başlatılamadı: ") + step.program);

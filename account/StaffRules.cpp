@@ -59,6 +59,8 @@ OdemeSayfasiAdimi odemeSayfasiAdimi(const QString& bakiye, int tarayiciSurumu, c
     } else {
         a.tur = OdemeSayfasiAdimi::Harici;
         a.program = chromeYolu;
+        // The browsers ChromeYolu finds open a maximized window with this flag.
+        a.argumanlar = {QStringLiteral("--start-maximized"), a.adres};
     }
     return a;
 }

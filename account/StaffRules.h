@@ -36,12 +36,13 @@ struct OdemeSayfasiAdimi {
     enum Tur {
         BaglantiHatasi,  // no balance: error message, back to the stock list
         Gomulu,          // the page's own browser opens `adres`
-        Harici,          // `program` starts with `adres` as its one argument
+        Harici,          // `program` starts with `argumanlar`: maximized, on `adres`
         TarayiciYok,     // warning: no browser to pay with
     };
     Tur tur = BaglantiHatasi;
     QString adres;
     QString program;
+    QStringList argumanlar;  // Harici: the browser's maximize flag, then the address
 };
 OdemeSayfasiAdimi odemeSayfasiAdimi(const QString& bakiye, int tarayiciSurumu, const QString& chromeYolu,
                                     const QString& base, int carino, const QString& firma);

@@ -128,24 +128,22 @@ bool Tayrinti_tahsilat::belgeyazClick() {
     const QString path = makbuzDosyasi(folder, sirano);
     if (QFile::exists(path)) QFile::remove(path);  // the previous copy of this receipt goes
 
+    // An unreachable server is told as every other call tells it (retry boxes, then the
+    // connection-failed message); a server error reaches the error display. Only a receipt that
+    // arrives incomplete or cannot be written is passed over silently: no file, nothing opens.
+    std::optional<QByteArray> bytes;
+    const bool opened = session::withServer(*con, 1, [&](remote::TServerMethods1Client& proxy) {
+        std::int64_t boy = 0;
+        const std::string* stream = proxy.last().SAnalPosPdfVer(sirano, boy);
+        bytes = remote::readStream(stream, boy);
+    });
+    if (!opened || !bytes) return false;
     bool written = false;
-    try {
-        session::withServerDirect(*con, [&](remote::TServerMethods1Client& proxy) {
-            std::int64_t boy = 0;
-            const std::string* stream = proxy.last().SAnalPosPdfVer(sirano, boy);
-            const std::optional<QByteArray> bytes = remote::readStream(stream, boy);
-            if (!bytes) return;  // nothing or not all of it: no file
-            QDir().mkpath(folder);
-            QSaveFile file(path);  // a file that cannot be written completely is not left behind
-            if (!file.open(QIODevice::WriteOnly)) return;
-            if (file.write(*bytes) != bytes->size()) {
-                file.cancelWriting();
-                return;
-            }
-            written = file.commit();
-        });
-    } catch (...) {
-        // A receipt that could not be fetched leaves no file; the user may try again.
+    QDir().mkpath(folder);
+    QSaveFile file(path);  // a file that cannot be written completely is not left behind
+    if (file.open(QIODevice::WriteOnly)) {
+        if (file.write(*bytes) == bytes->size()) written = file.commit();
+        else file.cancelWriting();
     }
     if (!written || !QFile::exists(path)) return false;
     platform::services().openUrl(QUrl::fromLocalFile(path));

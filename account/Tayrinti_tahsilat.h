@@ -41,7 +41,8 @@ public:
     void KapatClick();
     void Button2Click();  // "Excel Kaydet"
     // "PDF Al": fetches the receipt of `sirano` into the documents folder and opens it. A receipt
-    // the server does not deliver completely writes no file and opens nothing, without a message.
+    // the server does not deliver completely writes no file and opens nothing, without a message;
+    // an unreachable server shows the retry boxes and the connection-failed message.
     // True when the receipt was written and handed to the system to open.
     bool belgeyazClick();
 

@@ -1,5 +1,6 @@
 #include "account/InstallStaff.h"
 #include "app/TForm1.h"
+#include "session/Guarded.h"
 
 #include <exception>
 
@@ -9,6 +10,9 @@ void TForm1::CariDegistir() {
     // Whatever way the picker closed, the window follows the session's (possibly new) customer.
     if (context.pickCustomer) context.pickCustomer(this);
     AnaBilgiAl();
+    // The counters on the tabs ("Bakiyeler (8)") belong to the customer: ask them again. A
+    // failure is reported and the switch goes on.
+    if (context.refreshBadges) session::guarded(context.refreshBadges);
     // A failed cart reload is reported after the window has left the previous customer's list.
     std::exception_ptr cartError;
     try {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <QPainterPath>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -39,6 +40,28 @@ TabTextLayout tabTextLayout(const QRect& textRect, const QFontMetrics& fm, const
     else if (fits(beside)) out.title = beside;
     else out.title = below.height() >= beside.height() * below.width() / std::max(1, beside.width()) ? below : beside;
     return out;
+}
+
+namespace {
+
+// Relative luminance of an sRGB colour.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TabBadgeStyle::BadgeColors TabBadgeStyle::badgeColors(bool selected) {
+    // The same plate on both: white stands apart from the bright red of the selected tab and
+    // the dark red of the others alike.
+    Q_UNUSED(selected);
+    return {QColor(190, 0, 0), QColor(255, 255, 255)};
 }
 
 namespace {
@@ -143,7 +166,12 @@ void TabBadgeStyle::drawControl(ControlElement element, const QStyleOption* opti
         const QString badge = QStringLiteral("(%1)").arg(parsed.sayi);
         const TabTextLayout layout = tabTextLayout(textRect, QFontMetrics(painter->font()), parsed.baslik, badge);
         painter->drawText(layout.title, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);
-        painter->setPen(badgeColor());
+        const BadgeColors colors = badgeColors(selected);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.background);
+        painter->drawRoundedRect(QRectF(layout.badge.adjusted(-2, 0, 2, 0)), 4, 4);
+        painter->setPen(colors.text);
         painter->drawText(layout.badge, Qt::AlignRight | Qt::AlignTop, badge);
     } else {
         painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, parsed.baslik);

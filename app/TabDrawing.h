@@ -2,6 +2,7 @@
 // Page tab captions with count badges. A caption is a plain title or "<count>=<title>"; the tab
 // shows the title and, for a count above 0, "(count)" in red at its top right.
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QProxyStyle>
 #include <QRect>
@@ -45,5 +46,15 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
 
-    static QColor badgeColor() { return QColor(255, 0, 0); }
+    // The count: red figures on a light plate, so that it reads on the red tabs, selected or not.
+    struct BadgeColors {
+        QColor text;
+        QColor background;
+    };
+    static BadgeColors badgeColors(bool selected);
 };
+
+// The contrast ratio of two opaque colours as the accessibility guidelines define it, from 1
+// (the same luminance) to 21 (black on white). Text wants at least 4.5.
+double contrastRatio(const QColor& a, const QColor& b);
+inline constexpr double kMinimumTextContrast = 4.5;

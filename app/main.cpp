@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #include "app/AppStyle.h"
 #include "app/TForm1.h"
+#include "platform/WindowFit.h"
 #include "session/Application.h"
 #include "session/ClientConfig.h"
 
@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
 
     TForm1 form;
     form.GirisYap();
-    // Without a window manager "maximised" means nothing; start at the screen's size anyway.
-    if (QScreen* screen = form.screen()) form.setGeometry(screen->availableGeometry());
-    form.showMaximized();
+    platform::maximizeOnScreen(&form);
+    form.show();
     return app.exec();
 }

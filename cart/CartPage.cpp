@@ -342,6 +342,7 @@ void CartPage::setCaption() {
 void CartPage::setLocale(const QLocale& locale) {
     locale_ = locale;
     cxGrid2->setDisplayLocale(locale);
+    overdue_->setLocale(locale);
 }
 
 // --- totals and selection ------------------------------------------------------------------

@@ -1,7 +1,11 @@
 #include "cart/OverdueWarning.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <thread>
+
+#include "data/NumberFormat.h"
+#include "platform/Text.h"
 
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
@@ -11,11 +15,11 @@
 namespace cart {
 
 QString overdueWarningText(remote::Connection& connection, int carino) {
-    // A background check beside the cart's own load: it opens its connection once and says
-    // nothing when the server cannot be reached, so showing the page raises one retry sequence.
+    // Opened with the retry of every other call; a connection that stays closed or a server
+    // error leaves the warning empty without a message of its own.
     QString text;
     try {
-        session::withServerDirect(connection, [&](remote::TServerMethods1Client& proxy) {
+        session::withServer(connection, 0, [&](remote::TServerMethods1Client& proxy) {
             text = proxy.last().CariVadeGunGecmismiBul(carino);
         });
     } catch (...) {
@@ -24,7 +28,30 @@ QString overdueWarningText(remote::Connection& connection, int carino) {
     return text;
 }
 
+QString amountsInLocale(const QString& text, const QLocale& locale) {
+    // "23.846,63" or "846,63": dots between groups of three, a comma before two decimals,
+    // not part of a longer run of digits and separators.
+    static const QRegularExpression amount(
+        QStringLiteral(R"((?<![\d.,])(\d{1,3}(?:\.\d{3})+|\d+),(\d{2})(?![\d]|[.,]\d))"));
+    const data::NumberLocale numbers = platform::numberLocaleOf(locale);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = amount.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString digits = m.captured(1);
+        digits.remove(QLatin1Char('.'));
+        const double value = (digits + QLatin1Char('.') + m.captured(2)).toDouble();
+        out += text.mid(last, m.capturedStart() - last);
+        out += QString::fromStdString(data::formatNumber(value, data::kAmountFormat, numbers));
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
 OverdueWarning::OverdueWarning(QLabel* label) : label_(label), shared_(std::make_shared<Shared>()) {}
+
+void OverdueWarning::setLocale(const QLocale& locale) { shared_->locale = locale; }
 
 int OverdueWarning::running() const { return shared_->running.load(); }
 
@@ -40,7 +67,7 @@ void OverdueWarning::start(const remote::Connection& mainConnection, int carino,
             remote::runOnUiThread([&] {
                 if (shared->generation.load() != generation || !label) return;
                 if (currentCustomer && currentCustomer() != carino) return;
-                label->setText(text);
+                label->setText(amountsInLocale(text, shared->locale));
             });
         } catch (...) {
             // The label is gone or the program is ending; nothing is left to update.

@@ -25,9 +25,8 @@ std::vector<wire::Column> duyuruFields() {
 
 }  // namespace
 
-std::vector<Duyuru> duyurular(const TAcilisEkranlariki& ekranlar) {
-    std::vector<Duyuru> out;
-    out.reserve(ekranlar.Ekranlar().size());
+void duyurulariEkle(const TAcilisEkranlariki& ekranlar, std::vector<Duyuru>& out) {
+    out.reserve(out.size() + ekranlar.Ekranlar().size());
     for (const TAcilisEkran& e : ekranlar.Ekranlar()) {
         Duyuru d;
         if (!e.Resim().empty()) d.resim = HexCoz(QString::fromLatin1(e.Resim().data(), qsizetype(e.Resim().size())));
@@ -35,14 +34,19 @@ std::vector<Duyuru> duyurular(const TAcilisEkranlariki& ekranlar) {
         d.arama = q(e.Arama());
         out.push_back(std::move(d));
     }
+}
+
+std::vector<Duyuru> duyurular(const TAcilisEkranlariki& ekranlar) {
+    std::vector<Duyuru> out;
+    duyurulariEkle(ekranlar, out);
     return out;
 }
 
-std::vector<Duyuru> DuyuruPage::DuyurulariAl(remote::Connection& connection) {
+void DuyuruPage::DuyurulariAl(remote::Connection& connection, Fetched& into) {
     remote::TServerMethods1Client proxy(connection);
     const TAcilisEkranlariki* ekranlar = proxy.last().AcilisEkranlarVer2();
-    if (!ekranlar) return {};
-    return duyurular(*ekranlar);
+    into.answered = true;
+    if (ekranlar) duyurulariEkle(*ekranlar, into.rows);
 }
 
 DuyuruPage::DuyuruPage(session::MainContext& ctx, QWidget* page) : QObject(page), ctx_(ctx), page_(page) {
@@ -91,8 +95,12 @@ DuyuruPage::DuyuruPage(session::MainContext& ctx, QWidget* page) : QObject(page)
     };
     options.grid.setEnabled = [this](bool on) { cxGridduyuru->setEnabled(on); };
     options.finish = [this](bool failed) {
-        auto rows = std::move(pending_);
-        if (!failed && rows) fill(*rows);
+        auto fetched = std::move(pending_);
+        if (!fetched) return;
+        // Once the server has answered, the grid shows what was read, even when a later
+        // picture could not be decoded; the error itself is shown as what it is.
+        if (!failed && fetched->answered) fill(fetched->rows);
+        if (fetched->error) std::rethrow_exception(fetched->error);
     };
     load_ = std::make_unique<session::PageLoad>(*ctx_.bagc, std::move(options));
 }
@@ -109,10 +117,15 @@ void DuyuruPage::sTabSheetduyuruShow() {
     // A show while a load runs starts nothing: that load fills the page. The rows travel from
     // the worker to the completion, which puts them into the grid on this thread.
     if (loading()) return;
-    auto rows = std::make_shared<std::vector<Duyuru>>();
-    pending_ = rows;
-    load_->start([rows](remote::Connection& connection) {
-        *rows = DuyurulariAl(connection);
+    auto fetched = std::make_shared<Fetched>();
+    pending_ = fetched;
+    load_->start([fetched](remote::Connection& connection) {
+        // A failure of the call is not a connection failure: it is kept and shown after the completion.
+        try {
+            DuyurulariAl(connection, *fetched);
+        } catch (...) {
+            fetched->error = std::current_exception();
+        }
         return false;
     });
 }

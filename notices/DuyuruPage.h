@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <memory>
+#include <vector>
 
 #include "data/MemTable.h"
 #include "grid/DataGrid.h"
@@ -30,8 +32,9 @@ struct Duyuru {
 };
 
 // The announcements of the answer, in order, pictures decoded (HexCoz). Throws on a
-// malformed picture text.
+// malformed picture text; duyurulariEkle keeps the announcements before it in `out`.
 std::vector<Duyuru> duyurular(const TAcilisEkranlariki& ekranlar);
+void duyurulariEkle(const TAcilisEkranlariki& ekranlar, std::vector<Duyuru>& out);
 
 class DuyuruPage final : public QObject {
     Q_OBJECT
@@ -39,8 +42,15 @@ public:
     DuyuruPage(session::MainContext& ctx, QWidget* page);
     ~DuyuruPage() override;
 
-    // The background step: asks AcilisEkranlarVer2 on the open connection. Any thread.
-    static std::vector<Duyuru> DuyurulariAl(remote::Connection& connection);
+    // What one load brings back from its worker.
+    struct Fetched {
+        bool answered = false;       // the server answered (the rows replace the grid's)
+        std::vector<Duyuru> rows;    // decoded so far
+        std::exception_ptr error;    // a server error or a malformed picture, shown after the load
+    };
+    // The background step: asks AcilisEkranlarVer2 on the open connection and decodes the
+    // announcements into `into`; throws what the call or a picture raises. Any thread.
+    static void DuyurulariAl(remote::Connection& connection, Fetched& into);
 
     void sTabSheetduyuruShow();
     void cxGridduyuruBandedDuyuruDblClick();
@@ -58,7 +68,7 @@ private:
     session::MainContext& ctx_;
     QPointer<QWidget> page_;
     std::unique_ptr<session::PageLoad> load_;
-    std::shared_ptr<std::vector<Duyuru>> pending_;  // what the running load fetches
+    std::shared_ptr<Fetched> pending_;  // what the running load fetches
 };
 
 }  // namespace notices

@@ -14,7 +14,7 @@ int hexDigit(QChar c) {
     if (u >= '0' && u <= '9') return u - '0';
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    throw std::invalid_argument("not a hexadecimal digit in a picture text");
+    throw std::invalid_argument("Resim metni bozuk: onaltılık olmayan bir karakter var");
 }
 
 }  // namespace

@@ -231,6 +231,9 @@ StartContent* installStartContent(session::MainContext& ctx) {
     ctx.startFinishers.push_back([guard] {
         if (guard) guard->AcilisReklamGoster();
     });
+    ctx.refreshBadges = [guard] {
+        if (guard) guard->BalonYaz();
+    };
     return content;
 }
 

@@ -70,10 +70,9 @@ void Tacilisreklam::build() {
     Label1->setFont(bold);
     root->addWidget(Label1);
 
-    auto* pictureRow = new QHBoxLayout;
     pictureArea = new QScrollArea(this);
     pictureArea->setObjectName(QStringLiteral("pictureArea"));
-    pictureArea->setFixedSize(580, 400);
+    pictureArea->setFixedSize(600, 400);
     pictureArea->setAlignment(Qt::AlignCenter);
     pictureArea->setFrameShape(QFrame::NoFrame);
     pictureArea->setFocusPolicy(Qt::NoFocus);
@@ -85,15 +84,23 @@ void Tacilisreklam::build() {
     cxImage1->setAccessibleName(u("Reklam"));
     pictureArea->setWidget(cxImage1);
     pictureArea->setWidgetResizable(false);
-    pictureRow->addWidget(pictureArea);
-    zoom = new QSlider(Qt::Vertical, this);
+    root->addWidget(pictureArea, 1);
+
+    // The zoom sits in the bottom row, labelled with what it does and how far it is.
+    zoom = new QSlider(Qt::Horizontal, this);
     zoom->setObjectName(QStringLiteral("zoom"));
     zoom->setRange(100, 300);
     zoom->setValue(100);
+    zoom->setFixedWidth(110);
     zoom->setFocusPolicy(Qt::NoFocus);
     zoom->setAccessibleName(u("Yakınlaştırma"));
-    pictureRow->addWidget(zoom);
-    root->addLayout(pictureRow, 1);
+    zoom->setToolTip(u("Yakınlaştırma"));
+    zoomLabel = new QLabel(this);
+    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel->setTextFormat(Qt::PlainText);
+    zoomLabel->setBuddy(zoom);
+    zoomLabel->setMinimumWidth(zoomLabel->fontMetrics().horizontalAdvance(u("Yakınlaştırma %300")) + 4);
+    zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* bottom = new QHBoxLayout;
     auto makeButton = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
@@ -125,6 +132,8 @@ void Tacilisreklam::build() {
     Label2->setFont(bold);
     bottom->addWidget(Label2);
     bottom->addStretch(1);
+    bottom->addWidget(zoomLabel);
+    bottom->addWidget(zoom);
     Button1xxx = new QPushButton(u("Kapat"), this);
     Button1xxx->setObjectName(QStringLiteral("Button1xxx"));
     Button1xxx->setAccessibleName(u("Kapat"));
@@ -139,6 +148,7 @@ void Tacilisreklam::build() {
     cxImage1->installEventFilter(this);
     // Keyboard preview: the window sees every key before its controls.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    applyZoom();
 
     if (QWidget* p = parentWidget()) move(p->geometry().center() - rect().center());
 }
@@ -197,6 +207,7 @@ void Tacilisreklam::showResult(const Reklam& r) {
 }
 
 void Tacilisreklam::applyZoom() {
+    zoomLabel->setText(u("Yakınlaştırma %") + QString::number(zoom->value()));
     if (picture_.isNull()) {
         cxImage1->clear();
         cxImage1->resize(pictureArea->viewport()->size());

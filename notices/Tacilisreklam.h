@@ -59,6 +59,7 @@ public:
     QScrollArea* pictureArea = nullptr;
     QLabel* cxImage1 = nullptr;
     QSlider* zoom = nullptr;
+    QLabel* zoomLabel = nullptr;  // "Yakınlaştırma %150": what the slider does and where it stands
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QProgressBar* gifstokara = nullptr;

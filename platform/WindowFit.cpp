@@ -68,4 +68,10 @@ void keepOnScreen(QWidget* window) {
     window->installEventFilter(new FitsOnShow(window));
 }
 
+void maximizeOnScreen(QWidget* window) {
+    if (!window) return;
+    if (const QScreen* screen = screenOf(window)) window->setGeometry(screen->availableGeometry());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
 }  // namespace platform

@@ -14,5 +14,9 @@ void fitToArea(QWidget* window, const QRect& available);
 void fitToScreen(QWidget* window);
 // Applies the rule each time the window is shown.
 void keepOnScreen(QWidget* window);
+// Gives a top-level window the whole available area of its screen (its owner's screen first)
+// and asks for the maximized state: without a window manager the state alone changes nothing.
+// Call before the window is shown.
+void maximizeOnScreen(QWidget* window);
 
 }  // namespace platform

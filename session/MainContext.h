@@ -47,6 +47,9 @@ struct MainContext {
 
     // Provided by the customer picker: shows it modally over owner; true when a customer was picked.
     std::function<bool(QWidget* owner)> pickCustomer;
+    // Provided by the start content: asks the tab counters again for the session's customer
+    // (UI thread, synchronously); run when sales staff switch the customer.
+    std::function<void()> refreshBadges;
 
     // Run by the login hand-off with the session record's customer type, in installation order.
     std::vector<std::function<void(int musteriTipi)>> customerTypeAdapters;

@@ -4,6 +4,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QTabBar>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "app/PageControl.h"
 #include "app/TabDrawing.h"
@@ -40,8 +43,11 @@ TEST(TabCaption, TitleCutAt100Characters) {
     EXPECT_EQ(parseTabCaption(tabCaption(4, QStringLiteral("Sepet"))).sayi, 4);
 }
 
-// The badge's pure red; the tabs' own reds stay well below it.
-bool isBadgeRed(const QColor& c) { return c.red() >= 235 && c.green() <= 50 && c.blue() <= 50; }
+// The badge's figures; the tabs' own reds carry green and blue, the plate is light.
+bool isBadgeRed(const QColor& c) {
+    const QColor text = TabBadgeStyle::badgeColors(false).text;
+    return std::abs(c.red() - text.red()) <= 16 && c.green() <= 8 && c.blue() <= 8;
+}
 
 // Renders a tab bar with one tab and counts pure badge-red pixels in its top right quarter.
 int redPixelsOfTab(const QString& caption, QTabBar::Shape shape = QTabBar::RoundedNorth) {
@@ -71,6 +77,55 @@ TEST(TabBadge, RedCountOnlyForPositiveCounts) {
     EXPECT_EQ(redPixelsOfTab(QStringLiteral("Sepet")), 0);
     // Side tabs draw the title only.
     EXPECT_EQ(redPixelsOfTab(QStringLiteral("3=Sepet"), QTabBar::RoundedWest), 0);
+}
+
+TEST(TabBadge, ContrastRatio) {
+    const struct {
+        QColor a, b;
+        double ratio;
+    } cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {QColor(119, 119, 119), Qt::white, 4.48},  // the usual grey that just misses 4.5
+        {QColor(255, 0, 0), QColor(112, 16, 22), 2.96},  // pure red on the dark red tab
+        {QColor(168, 22, 30), QColor(168, 22, 30), 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+        EXPECT_DOUBLE_EQ(contrastRatio(c.a, c.b), contrastRatio(c.b, c.a));
+    }
+}
+
+TEST(TabBadge, TheCountReadsOnTheSelectedTabAndOnTheOthers) {
+    // The main window's red tabs, as the program styles them: the badge as drawn is measured,
+    // its figures against what surrounds them inside the badge.
+    PageControl pages(QSize(120, 45));
+    pages.addTab(new QWidget, QStringLiteral("3=Sepet"));
+    pages.addTab(new QWidget, QStringLiteral("8=Bakiyeler"));
+    pages.resize(400, 200);
+    pages.show();
+    QTabBar* bar = pages.tabBar();
+    ASSERT_EQ(bar->currentIndex(), 0);
+    QImage image(bar->size(), QImage::Format_RGB32);
+    bar->render(&image);
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "selected" : "not selected");
+        const TabBadgeStyle::BadgeColors colors = TabBadgeStyle::badgeColors(index == 0);
+        EXPECT_GE(contrastRatio(colors.text, colors.background), kMinimumTextContrast);
+        const QRect tab = bar->tabRect(index);
+        QRect box;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                if (isBadgeRed(image.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isNull());
+        // The commonest colour inside the figures' box is what they are read against.
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) ++counts[image.pixel(x, y)];
+        const auto ground = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_GE(contrastRatio(colors.text, QColor::fromRgb(ground->first)), kMinimumTextContrast)
+            << QColor::fromRgb(ground->first).name().toStdString();
+    }
 }
 
 TEST(TabBadge, BadgeSitsAtTheTopRight) {

@@ -532,5 +532,64 @@ TEST_F(CartPageTest, AnEmptyOrFailedOverdueCheckLeavesTheLabelEmpty) {
     EXPECT_TRUE(fake.messages.empty());
 }
 
+TEST_F(CartPageTest, TheOverdueWarningWritesAmountsAsTheGridBesideIt) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.overdueText = "Vadesi geçmiş 23.846,63 TL bakiyeniz var (en eski vade 12.05.2026, 45 gün önce).";
+    }
+    const struct {
+        QLocale locale;
+        const char* warning;
+        const char* total;  // the window's own "Genel Toplam", in the same format
+    } cases[] = {
+        {kTurkish, "Vadesi geçmiş 23.846,63 TL bakiyeniz var (en eski vade 12.05.2026, 45 gün önce).", "159,30"},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         "Vadesi geçmiş 23,846.63 TL bakiyeniz var (en eski vade 12.05.2026, 45 gün önce).", "159.30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        cart->setLocale(c.locale);
+        cart->ssepetShow();
+        ASSERT_TRUE(waitFor([&] { return cart->overdueWarning().running() == 0 && !cart->loading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cart->lbluyarbakiye->text(), QString::fromUtf8(c.warning));
+        EXPECT_EQ(label("geneltoplaml"), QString::fromUtf8(c.total));
+    }
+}
+
+TEST(OverdueAmounts, OnlyTurkishWrittenAmountsAreRewritten) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"1.234.567,80 TL ve 5,00 TL", "1,234,567.80 TL ve 5.00 TL"},
+        {"-846,63 TL", "-846.63 TL"},
+        {"1250,5 TL", "1250,5 TL"},                          // not two decimals: left alone
+        {"vade 12.05.2026, 45 gün", "vade 12.05.2026, 45 gün"},  // a date and a comma in the sentence
+        {"1.250 adet", "1.250 adet"},                        // a whole number is not an amount
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cart::amountsInLocale(QString::fromUtf8(c.in), english), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(cart::amountsInLocale(QString::fromUtf8(c.in), kTurkish), QString::fromUtf8(c.in)) << c.in;
+    }
+}
+
+TEST_F(CartPageTest, TheOverdueCheckRetriesAnUnreachableServerLikeEveryCall) {
+    remote::Connection gone;
+    gone.setHostName("127.0.0.1");
+    gone.setPort(1);
+    gone.setRetryPause([] {});
+    cart->lbluyarbakiye->setText("x");
+    cart::OverdueWarning warning(cart->lbluyarbakiye);
+    warning.start(gone, 7);
+    ASSERT_TRUE(waitFor([&] { return warning.running() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.plainBoxes.size(), remote::kConnectAttempts);  // one box per attempt
+    EXPECT_TRUE(fake.messages.empty());                            // and no message of its own
+    EXPECT_TRUE(cart->lbluyarbakiye->text().isEmpty());
+}
+
 }  // namespace
 }  // namespace cart_test

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QSlider>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -165,28 +167,41 @@ TEST_F(DuyuruPageTest, NewProductsTagAndBlankTargets) {
     EXPECT_TRUE(searches.isEmpty());
 }
 
-TEST_F(DuyuruPageTest, AFailedLoadKeepsThePreviousRowsAndSaysSoOnce) {
-    showPage();
-    ASSERT_EQ(duyurular->duyuru.rowCount(), 3u);
+TEST_F(DuyuruPageTest, AFailedLoadIsReportedAsWhatItIsOnce) {
+    // A connection that cannot be opened is a connection failure; a server error or a broken
+    // picture after the server answered is shown with its own text, not as a connection failure.
     const struct {
         const char* what;
         std::function<void()> arrange;
+        std::size_t rows;  // the previous three stay unless the server answered
+        QString message;
     } cases[] = {
-        {"server error", [&] { server.failing.insert("AcilisEkranlarVer2"); }},
-        {"malformed picture", [&] {
-             server.failing.clear();
-             server.duyurular = {ekran(9, "Bozuk", "", "FFD8ZZ")};
-         }},
-        {"unreachable", [&] { bagc.setPort(1); }},
+        {"server error", [&] { server.failing.insert("AcilisEkranlarVer2"); }, 3u,
+         u("Sunucu hatası: AcilisEkranlarVer2")},
+        {"malformed picture",
+         [&] {
+             server.duyurular = {ekran(8, "İyi", "FREN", toHex(picture(40, 30, "PNG"))), ekran(9, "Bozuk", "", "FFD8ZZ")};
+         },
+         1u, u("Resim metni bozuk: onaltılık olmayan bir karakter var")},
+        {"unreachable", [&] { bagc.setPort(1); }, 3u, kConnectionFailed},
     };
+    const auto original = server.duyurular;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.failing.clear();
+        server.duyurular = original;
+        testing_support::pointAt(bagc, server.port());
+        showPage();
+        ASSERT_EQ(duyurular->duyuru.rowCount(), 3u);
         c.arrange();
         fake->messages.clear();
         showPage();
-        EXPECT_EQ(duyurular->duyuru.rowCount(), 3u) << c.what;
-        EXPECT_EQ(fake->messageTexts(), QStringList{kConnectionFailed}) << c.what;
-        EXPECT_TRUE(duyurular->cxGridduyuru->isEnabled()) << c.what;
-        EXPECT_TRUE(busy.isHidden()) << c.what;
+        EXPECT_EQ(duyurular->duyuru.rowCount(), c.rows);
+        EXPECT_EQ(fake->messageTexts(), QStringList{c.message});
+        EXPECT_TRUE(duyurular->cxGridduyuru->isEnabled());
+        EXPECT_TRUE(busy.isHidden());
+        // The announcements read before a broken picture are the ones shown.
+        if (c.rows == 1u) EXPECT_EQ(cell(0, "ARAMA"), u("FREN"));
     }
 }
 
@@ -286,6 +301,31 @@ TEST_F(ReklamTest, HowTheWindowCloses) {
         c.act(*w);
         EXPECT_FALSE(w->isVisible()) << c.what;
         EXPECT_EQ(w->result(), c.result) << c.what;
+    }
+}
+
+TEST_F(ReklamTest, TheZoomSaysWhatItDoesAndHowFarItIs) {
+    server.reklamlar = {ekran(1, "Bir", "", toHex(picture(600, 400, "JPEG")))};
+    auto w = open();
+    ASSERT_NE(w->zoomLabel, nullptr);
+    EXPECT_TRUE(w->zoomLabel->isVisible());
+    EXPECT_TRUE(w->zoom->isVisible());
+    EXPECT_EQ(w->zoomLabel->buddy(), w->zoom);
+    const auto labelReads = [&](const QString& text) {
+        EXPECT_EQ(w->zoomLabel->text(), text);
+        EXPECT_GE(w->zoomLabel->width(), w->zoomLabel->fontMetrics().horizontalAdvance(text));  // not cut
+    };
+    labelReads(u("Yakınlaştırma %100"));
+    const QSize fitted = w->cxImage1->pixmap().size();
+    w->zoom->setValue(300);
+    labelReads(u("Yakınlaştırma %300"));
+    EXPECT_GT(w->cxImage1->pixmap().width(), fitted.width() * 2);
+    // Both stay inside the window, clear of the picture.
+    const QRect window = w->rect();
+    for (QWidget* c : {static_cast<QWidget*>(w->zoomLabel), static_cast<QWidget*>(w->zoom)}) {
+        const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(window.contains(r)) << c->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(QRect(w->pictureArea->mapTo(w.get(), QPoint(0, 0)), w->pictureArea->size())));
     }
 }
 

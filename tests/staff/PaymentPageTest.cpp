@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -58,8 +60,9 @@ TEST_F(PaymentPage, TheExternalBrowserGetsTheEncodedAddressWithTheServersBalance
     page.show();  // the page's show handler does the work
     ASSERT_EQ(fake->started.size(), 1u) << fake->messageTexts().join('|').toStdString();
     EXPECT_EQ(fake->started[0].program, chrome);
-    ASSERT_EQ(fake->started[0].arguments.size(), 1);
-    const QString address = fake->started[0].arguments[0];
+    ASSERT_EQ(fake->started[0].arguments.size(), 2);
+    EXPECT_EQ(fake->started[0].arguments[0], "--start-maximized");  // the browser opens maximized
+    const QString address = fake->started[0].arguments[1];
     const QString balance = call([&](auto& p) { return p.CariDurumVer(sbilgi.CARINO()); });
     ASSERT_FALSE(balance.isEmpty());
     EXPECT_EQ(address, account::odemeSayfasiAdresi(pos->paymentBase, sbilgi.CARINO(),
@@ -74,6 +77,31 @@ TEST_F(PaymentPage, TheExternalBrowserGetsTheEncodedAddressWithTheServersBalance
     const QString html = fetch(address);
     EXPECT_TRUE(html.contains(u("Yıldız &amp; Oğulları Oto = Parça"))) << html.toStdString();
     EXPECT_TRUE(html.contains(balance + " TL"));
+}
+
+TEST_F(PaymentPage, RestoringTheMinimizedWindowDoesNotRunThePageAgain) {
+    logInAs("DEMO");
+    QWidget window;  // the main window with "Sanal Pos" as its current page
+    auto* layout = new QVBoxLayout(&window);
+    page.setParent(&window);
+    const auto giveBack = qScopeGuard([this] { page.setParent(nullptr); });  // the fixture owns it
+    layout->addWidget(&page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(fake->started.size(), 1u) << fake->messageTexts().join('|').toStdString();
+
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    window.setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(fake->started.size(), 1u);  // no second browser window
+
+    // Leaving the page and coming back is a new visit.
+    page.hide();
+    page.show();
+    EXPECT_EQ(fake->started.size(), 2u);
 }
 
 TEST_F(PaymentPage, ANewEnoughBrowserComponentOpensThePageInside) {
@@ -134,7 +162,7 @@ TEST_F(PaymentPage, ABalanceOfZeroStillOpensThePage) {
     sbilgi.SetCariAdi("SIFIR OTO");
     pos->ssShow();
     ASSERT_EQ(fake->started.size(), 1u);
-    EXPECT_TRUE(fake->started[0].arguments[0].endsWith("firmasi=SIFIR%20OTO&bakiye=0"));
+    EXPECT_TRUE(fake->started[0].arguments.value(1).endsWith("firmasi=SIFIR%20OTO&bakiye=0"));
     EXPECT_TRUE(fake->messages.empty());
 }
 

@@ -3,13 +3,17 @@
 
 #include <QDateTimeEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <map>
 
 #include "StaffFixture.h"
+#include "account/InstallStaff.h"
 #include "account/StaffRules.h"
 #include "account/Traporform.h"
 #include "grid/DataGrid.h"
+#include "session/MainContext.h"
+#include "session/ModalRunner.h"
 
 namespace {
 
@@ -39,6 +43,25 @@ TEST_F(Reports, OpensWithTodayOnBothDatesAndEmptyPages) {
     EXPECT_EQ(form->PageControl1->currentWidget(), form->tabsiparis);
     EXPECT_EQ(form->cxGrid1->rowCount(), 0);
     EXPECT_EQ(form->cxGrid2->rowCount(), 0);
+}
+
+TEST_F(Reports, TheMenuOpensItAtTheScreensSizeEvenWithoutAWindowManager) {
+    QWidget owner;
+    session::MainContext ctx;
+    ctx.window = &owner;
+    ctx.bagc = &bagc;
+    ctx.sbilgi = &sbilgi;
+    QRect geometry;
+    Qt::WindowStates state;
+    session::ScopedModalRunner runner([&](QDialog& d) {
+        geometry = d.geometry();  // what a window system that ignores "maximized" shows
+        state = d.windowState();
+        return int(QDialog::Rejected);
+    });
+    account::raporlariAc(ctx);
+    ASSERT_NE(owner.screen(), nullptr);
+    EXPECT_EQ(geometry, owner.screen()->availableGeometry());
+    EXPECT_TRUE(state.testFlag(Qt::WindowMaximized));
 }
 
 TEST_F(Reports, EveryControlAKeyboardReachesHasAnAccessibleName) {

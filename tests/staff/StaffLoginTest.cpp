@@ -14,6 +14,7 @@
 #include "app/TForm1.h"
 #include "catalogue/StockListPage.h"
 #include "grid/DataGrid.h"
+#include "notices/NoticeRules.h"
 #include "session/ServerEndpoints.h"
 #include "session/Tgirisform.h"
 
@@ -144,6 +145,37 @@ TEST_F(StaffWindow, ARepresentativePicksACustomerAtLoginAndSeesTheirPricesThenSw
     EXPECT_EQ(form->araedit->selectedText(), form->araedit->text());
     EXPECT_EQ(form->focusWidget(), form->araedit);
     EXPECT_TRUE(fake->exits.empty());
+}
+
+TEST_F(StaffWindow, TheTabCountersFollowTheCustomerAfterASwitch) {
+    logInAs("PERSONEL");
+    const wire::Table own = customers("");
+    // The "Bakiyeler" caption the server's counters give for a customer of the representative.
+    const auto balancesCaption = [&](std::size_t row) {
+        const wire::Table counts = call([&](remote::TServerMethods1Client& p) {
+            auto s = session();
+            s->SetCARINO(int(cellNumber(own, row, "CARINO")));
+            return *p.BalonGetir(std::move(s));
+        });
+        return notices::balonBasliklari(counts, 0).bakiyeler;
+    };
+    // Two customers whose balance counts differ, so that a stale counter shows.
+    std::size_t first = 0, second = 0;
+    const QString firstCaption = balancesCaption(first);
+    for (std::size_t r = 1; r < own.rowCount() && second == 0; ++r)
+        if (balancesCaption(r) != firstCaption) second = r;
+    ASSERT_NE(second, 0u) << "the demo data gives every customer the same balance count";
+
+    pickByCode(QString::fromStdString(cellText(own, first, "CARIKOD")));
+    logIn();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_EQ(form->pageCaption("sTabbakiyeler"), firstCaption);
+
+    pickByCode(QString::fromStdString(cellText(own, second, "CARIKOD")));
+    form->musteritus->click();
+    EXPECT_EQ(form->sbilgi.CARINO(), int(cellNumber(own, second, "CARINO")));
+    EXPECT_EQ(form->pageCaption("sTabbakiyeler"), balancesCaption(second));
+    EXPECT_TRUE(fake->messages.empty()) << fake->messageTexts().join('|').toStdString();
 }
 
 TEST_F(StaffWindow, ClosingThePickerFromTheMainWindowStillReloadsTheCartAndEmptiesTheStockList) {

@@ -253,15 +253,13 @@ TEST_F(DetailWindows, IncompleteReceiptWritesNoFileAndOpensNothing) {
         const char* name;
         std::string bytes;
         std::optional<std::int64_t> announced;
-        bool serverGone;
     };
     const std::string pdf = receiptPdf();
     const Case cases[] = {
-        {"fewer bytes than announced", pdf.substr(0, pdf.size() / 2), static_cast<std::int64_t>(pdf.size()), false},
-        {"more bytes than announced", pdf, static_cast<std::int64_t>(pdf.size() - 10), false},
-        {"nothing announced", pdf, 0, false},
-        {"nothing sent", "", std::nullopt, false},
-        {"server gone", pdf, std::nullopt, true},
+        {"fewer bytes than announced", pdf.substr(0, pdf.size() / 2), static_cast<std::int64_t>(pdf.size())},
+        {"more bytes than announced", pdf, static_cast<std::int64_t>(pdf.size() - 10)},
+        {"nothing announced", pdf, 0},
+        {"nothing sent", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,16 +273,29 @@ TEST_F(DetailWindows, IncompleteReceiptWritesNoFileAndOpensNothing) {
             server.receipts[57] = {c.bytes, c.announced};
         }
         auto w = account::Tayrinti_tahsilat::Yukle(ctx, 31);
-        remote::Connection gone;
-        gone.setHostName("127.0.0.1");
-        gone.setPort(1);
-        if (c.serverGone) w->con = &gone;
         EXPECT_FALSE(w->belgeyazClick());
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(fake->openedUrls.empty());
         EXPECT_TRUE(fake->messages.empty());
         EXPECT_TRUE(fake->plainBoxes.isEmpty());
     }
+}
+
+TEST_F(DetailWindows, PdfAlWithTheServerGoneRetriesAndSaysSo) {
+    DocumentsFolder documents;
+    const QString path = documents.path + "/sanalposodeme57.pdf";
+    auto w = account::Tayrinti_tahsilat::Yukle(ctx, 31);
+    remote::Connection gone;
+    gone.setHostName("127.0.0.1");
+    gone.setPort(1);
+    gone.setRetryPause([] {});
+    w->con = &gone;
+    w->belgeyaz->click();
+    EXPECT_EQ(fake->plainBoxes.size(), remote::kConnectAttempts);
+    EXPECT_EQ(fake->messageTexts(), QStringList{kConnectionFailed});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(fake->openedUrls.empty());
+    EXPECT_TRUE(server.callsOf("SAnalPosPdfVer").empty());
 }
 
 TEST_F(DetailWindows, KapatClosesTheWindow) {

@@ -20,6 +20,7 @@ struct StatementLine {
     int idno = 0;
     double bakiye = 999.99;  // what the server puts into BAKIYE and D; the client replaces them
     std::string d = "X";
+    double tarih = -1;  // the movement's date and time as days; one day apart from 46000 when not set
 };
 
 struct Receipt {
@@ -48,9 +49,12 @@ public:
                      {"D", FieldType::Text, 1},         {"IDNO", FieldType::Integer, 0},
                      {"ACIKLAMA", FieldType::Text, 250}};
         int n = 0;
-        for (const StatementLine& l : lines)
-            t.appendRow({std::int64_t{carino}, 46000.0 + n++, l.turadi, "EVR" + std::to_string(l.idno), l.borc, l.alacak,
+        for (const StatementLine& l : lines) {
+            const double tarih = l.tarih >= 0 ? l.tarih : 46000.0 + n;
+            ++n;
+            t.appendRow({std::int64_t{carino}, tarih, l.turadi, "EVR" + std::to_string(l.idno), l.borc, l.alacak,
                          std::string("TL"), l.bakiye, l.d, std::int64_t{l.idno}, "Hareket " + std::to_string(l.idno)});
+        }
         return t;
     }
 

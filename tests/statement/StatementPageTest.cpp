@@ -72,6 +72,27 @@ TEST_F(StatementPage, ShowLoadsTheCustomersStatementWithTheClientsRunningBalance
     EXPECT_TRUE(fake->messages.empty());
 }
 
+TEST_F(StatementPage, TheDateColumnShowsDatesOnlyWhateverTimeTheServerSends) {
+    {
+        std::lock_guard lock(server.mutex());
+        server.statement = {{"Satış Faturası", 100, 0, 1}, {"Tahsilat", 0, 40, 2}, {"Tahsilat", 0, 60, 3}};
+        server.statement[0].tarih = 46000.5;     // 9 Dec 2025 12:00
+        server.statement[1].tarih = 46001.0;     // 10 Dec 2025, no time
+        server.statement[2].tarih = 46001.9999;  // 10 Dec 2025 23:59:51
+    }
+    showPage();
+    ASSERT_EQ(ekstre.rowCount(), 3u);
+    QAbstractItemModel* model = statement->cxGrid5->view()->model();
+    int tarih = -1;
+    for (int c = 0; c < statement->cxGrid5->columns().size(); ++c)
+        if (statement->cxGrid5->columns()[c].field == "TARIH") tarih = c;
+    ASSERT_GE(tarih, 0);
+    const char* expected[] = {"09.12.2025", "10.12.2025", "10.12.2025"};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(model->index(r, tarih).data().toString(), QString::fromLatin1(expected[r])) << r;
+    EXPECT_DOUBLE_EQ(number(ekstre, 2, "BAKIYE"), 0.0);  // the lines keep their order and balance
+}
+
 TEST_F(StatementPage, FailedReloadKeepsThePreviousLinesRecomputesTheirBalanceAndReports) {
     useThreeLines();
     showPage();
