@@ -24,6 +24,7 @@
 #include "server/OpenStorage.h"
 #include "server/SqliteStorage.h"
 #include "server/Web.h"
+#include "wire/Tls.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ const char* kUsage =
     "  --max-connections N       eş zamanlı bağlantı sınırı (varsayılan: 256)\n"
     "  --idle-timeout-ms N       çağrılar arası boşta bekleme süresi (varsayılan: 30000; el sıkışma ve\n"
     "                            yarım kalmış bir çerçeve için beklemeyi de sınırlar)\n"
+    "  --tls-cert FILE           TLS sertifika zinciri (PEM); --tls-key ile birlikte uzak metot portunda\n"
+    "                            ve web tarafında TLS 1.3\n"
+    "  --tls-key FILE            sertifikanın gizli anahtarı (PEM)\n"
+    "  --plain                   TLS olmadan düz TCP (yalnızca kapalı bir iç ağ için)\n"
+    "  --new-tls-cert DIR        DIR/korvel-server.crt ve DIR/korvel-server.key (kendinden imzalı, --host-name\n"
+    "                            adına) yazar, istemcinin tls_pin değerini yazar ve çıkar\n"
+    "  --host-name NAME          --new-tls-cert için sunucunun adı ya da IP adresi\n"
     "  --quiet                   çağrı günlüğünü yazmaz\n"
     "  --rebuild-search          SQLite arama dizinlerini stok tablosundan yeniden kurar ve çıkar\n"
     "                            (stok tablosu değiştikten sonra)\n";
@@ -56,8 +64,9 @@ const char* kUsage =
 struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
     std::string signInstaller, signingKey, newSigningKey;
+    std::string tlsCert, tlsKey, newTlsCertDir, hostName;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
-    bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false;
+    bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false, plain = false;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -91,6 +100,11 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--threads") nextInt(a.threads, 1, 256);
         else if (k == "--max-connections") nextInt(a.maxConnections, 1, 100000);
         else if (k == "--idle-timeout-ms") nextInt(a.idleMs, 100, 3600000);
+        else if (k == "--tls-cert") next(a.tlsCert);
+        else if (k == "--tls-key") next(a.tlsKey);
+        else if (k == "--plain") a.plain = true;
+        else if (k == "--new-tls-cert") next(a.newTlsCertDir);
+        else if (k == "--host-name") next(a.hostName);
         else if (k == "--quiet") a.quiet = true;
         else if (k == "--rebuild-search") a.rebuildSearch = true;
         else if (k == "--help" || k == "-h") a.help = true;
@@ -98,6 +112,9 @@ bool parse(int argc, char** argv, Args& a) {
     }
     if (!a.signInstaller.empty() && a.signingKey.empty())
         throw std::invalid_argument("--sign-installer için --signing-key gerekli");
+    if (a.tlsCert.empty() != a.tlsKey.empty()) throw std::invalid_argument("--tls-cert ve --tls-key birlikte verilir");
+    if (a.plain && !a.tlsCert.empty()) throw std::invalid_argument("--plain ile --tls-cert birlikte verilemez");
+    if (!a.newTlsCertDir.empty() && a.hostName.empty()) throw std::invalid_argument("--new-tls-cert için --host-name gerekli");
     return true;
 }
 
@@ -162,6 +179,24 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!a.newTlsCertDir.empty()) {
+        try {
+            const std::string pin = wire::tls::writeSelfSignedCertificate(a.newTlsCertDir, a.hostName);
+            std::cerr << a.newTlsCertDir << "/korvel-server.crt ve korvel-server.key yazıldı (" << a.hostName
+                      << "); istemcinin tls_pin değeri:\n";
+            std::cout << pin << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "korvel-server: " << e.what() << '\n';
+            return 1;
+        }
+    }
+    const bool serving = !a.rebuildSearch && (a.demo || a.registerUser.empty());
+    if (serving && a.tlsCert.empty() && !a.plain) {
+        std::cerr << "korvel-server: TLS için --tls-cert ve --tls-key gerekli (şifresiz, yalnızca kapalı bir iç ağda "
+                     "çalışmak için --plain verin)\n";
+        return 2;
+    }
     // Block the stop signals in every thread; the main thread waits for them below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -172,6 +207,9 @@ int main(int argc, char** argv) {
     server::keepHeapBetweenRequests();
 
     try {
+        // The certificate is checked before anything slow is done.
+        std::shared_ptr<wire::tls::ServerContext> tls;
+        if (serving && !a.tlsCert.empty()) tls = std::make_shared<wire::tls::ServerContext>(a.tlsCert, a.tlsKey);
         if (a.demo) {
             server::DemoOptions o;
             o.parts = a.parts;
@@ -224,6 +262,9 @@ int main(int argc, char** argv) {
         fo.idleTimeoutMs = a.idleMs;
         fo.handshakeTimeoutMs = std::min(fo.handshakeTimeoutMs, a.idleMs);
         fo.readTimeoutMs = std::min(fo.readTimeoutMs, a.idleMs);
+        fo.tls = tls;
+        if (!tls) std::cerr << "uyarı: --plain: uzak metot portu şifresiz (düz TCP); parolalar açık gider, yalnızca kapalı "
+                          "bir iç ağda kullanın\n";
         server::NetworkFront front(methods, fo);
         front.start();
         if (!a.installer.empty() && !std::filesystem::exists(a.installer + ".sig"))
@@ -242,6 +283,9 @@ int main(int argc, char** argv) {
         std::cerr << "korvel-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << " alındı, kapanıyor\n";
         front.stop();
         web.stop();
+        if (fo.tls)
+            std::cerr << "tls: el sıkışmalar full=" << fo.tls->fullHandshakes.load()
+                      << " resumed=" << fo.tls->resumedHandshakes.load() << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "korvel-server: " << e.what() << '\n';
         return 1;

@@ -17,6 +17,11 @@ QByteArray builtInUpdatePublicKey();
 struct EndpointSettings {
     QString publicServerHost;
     QString lanServerHost;
+    int publicServerPort = 9090;
+    int lanServerPort = 9090;
+    bool tlsPlain = false;  // true only when configured explicitly: plain TCP to the remote-call port
+    QString tlsPin;         // "sha256//" + base64(SHA-256(DER SubjectPublicKeyInfo)); empty: system CAs + host name
+    QString tlsCaFile;      // an extra trusted authority file (PEM); empty: none
     QString publicWebRoot;  // ends in "/"
     QString lanWebRoot;     // ends in "/"
     QString ownPublicIp;    // the wholesaler's own public address

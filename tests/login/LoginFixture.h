@@ -65,6 +65,7 @@ protected:
         session::EndpointSettings s;
         s.publicServerHost = "127.0.0.1";
         s.lanServerHost = "127.0.0.1";
+        s.tlsPlain = true;
         s.publicWebRoot = web.url("/");
         s.lanWebRoot = web.url("/lan/");
         s.ownPublicIp = kOwnIp;
