@@ -431,6 +431,9 @@ Channel::Channel(ServerContext& context) : server_(true), serverContext_(&contex
 
 Channel::~Channel() {
     if (!ssl_) return;
+    // A connection ended by its owner after a completed handshake leaves its session resumable
+    // (OpenSSL would otherwise take a connection closed without the closing alert for a broken one).
+    if (done_ && !server_) SSL_set_shutdown(ssl_, SSL_get_shutdown(ssl_) | SSL_SENT_SHUTDOWN);
     delete static_cast<ClientState*>(SSL_get_ex_data(ssl_, stateIndex()));
     SSL_free(ssl_);
 }

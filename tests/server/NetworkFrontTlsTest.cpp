@@ -216,10 +216,21 @@ TEST_F(Tls, FreshConnectionsResumeTheLastSessionAndFallBackToAFullHandshake) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(callError(e), "") << i;
     EXPECT_EQ(front.full(), 1u);
     EXPECT_EQ(front.resumed(), 3u);
+    // A connection its owner closes after an answer, without the closing alert, resumes as well
+    // and leaves its session for the next one.
+    for (int i = 0; i < 2; ++i) {
+        wire::Client c;
+        c.connect(e);
+        ASSERT_TRUE(c.call(textCall(3)).ok);
+        c.close();
+    }
+    EXPECT_EQ(front.full(), 1u);
+    EXPECT_EQ(front.resumed(), 5u);
 
     // Another setting for the same server is another context: it does not inherit the session.
     ASSERT_EQ(callError(endpoint("127.0.0.1", front.port(), {false, cert.pin, ""})), "");
     EXPECT_EQ(front.full(), 2u);
+    EXPECT_EQ(front.resumed(), 5u);
 
     // A server that restarted has new ticket keys: the stale ticket costs a full handshake, not a failure.
     TlsFront restarted(pki->context(cert, "srv2"));
