@@ -44,6 +44,7 @@ std::unique_ptr<Connection> Connection::clone() const {
     c->readTimeoutMs_ = readTimeoutMs_;
     c->retryPause_ = retryPause_;
     c->credentials_ = credentials_;
+    c->tls_ = tls_;
     return c;
 }
 
@@ -51,6 +52,12 @@ void Connection::setCredentials(const QString& computerId, const QString& user, 
     credentials_.computerId = computerId.toStdString();
     credentials_.user = user.toStdString();
     credentials_.password = password.toStdString();
+}
+
+void Connection::setTls(bool plain, const QString& pin, const QString& caFile) {
+    tls_.plain = plain;
+    tls_.pin = pin.trimmed().toStdString();
+    tls_.caFile = caFile.trimmed().toStdString();
 }
 
 void Connection::setDriverName(const QString& name) {
@@ -75,6 +82,7 @@ wire::Endpoint Connection::endpoint() const {
     e.connectTimeoutMs = connectTimeoutMs_;
     e.readTimeoutMs = readTimeoutMs_;
     e.credentials = credentials_;
+    e.tls = tls_;
     return e;
 }
 
@@ -110,9 +118,14 @@ bool BaglantiKur(Connection& connection, int flag) {
     bool opened = false;
     for (int attempt = 0; attempt < kConnectAttempts && !opened; ++attempt) {
         QString failure;
+        bool lasting = false;  // trying again cannot help
         try {
             connection.open();
             opened = true;
+        } catch (const wire::tls::VerificationError& e) {
+            // The server's identity was refused: the same server gives the same answer.
+            failure = QString::fromUtf8(e.what());
+            lasting = true;
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {
@@ -121,6 +134,7 @@ bool BaglantiKur(Connection& connection, int flag) {
         if (opened) break;
         runOnUiThread([&] { platform::services().showPlainBox(failure); });
         connection.close();
+        if (lasting) break;
         connection.retryPause()();
     }
     if (!opened && flag == 1) {

@@ -53,6 +53,12 @@ public:
     void setCredentials(const QString& computerId, const QString& user, const QString& password);
     const wire::Credentials& credentials() const { return credentials_; }
 
+    // How the server is reached: TLS (the default) checked by the system's authorities and the
+    // host name, by a pinned public key ("sha256//BASE64") or an extra authority file; plain TCP
+    // only when asked for.
+    void setTls(bool plain, const QString& pin, const QString& caFile);
+    const wire::tls::ClientSettings& tls() const { return tls_; }
+
     const RetryPause& retryPause() const { return retryPause_; }
     // nullptr restores the default pause of kRetryPauseMs.
     void setRetryPause(RetryPause pause);
@@ -60,7 +66,7 @@ public:
     // Where open() connects; throws wire::Error when the port parameter is not a port number.
     wire::Endpoint endpoint() const;
 
-    // Opens a new TCP connection (closing any previous one). Throws with the failure's text.
+    // Opens a new connection (closing any previous one). Throws with the failure's text.
     void open();
     void close();
     bool isOpen() const;
@@ -75,6 +81,7 @@ private:
     int readTimeoutMs_ = 30000;
     RetryPause retryPause_;
     wire::Credentials credentials_;
+    wire::tls::ClientSettings tls_;
     std::unique_ptr<wire::Client> client_;
 };
 

@@ -33,6 +33,14 @@ namespace {
 
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 const char* const kBusy = "Sunucu meşgul, lütfen tekrar deneyin";
+const char* const kTlsOnly = "Bu sunucu yalnızca TLS ile bağlantı kabul ediyor";
+const char* const kPlainOnly = "Bu sunucu TLS kullanmıyor (düz TCP); istemcinin ayarında tls = off gerekli";
+
+// The start of a TLS client's first message: a handshake record of version 3.1 or 3.3. As a frame
+// it would declare more than 66,000 bytes of handshake, which no client sends.
+bool looksLikeTls(const char* data, std::size_t n) {
+    return n >= 3 && data[0] == 0x16 && data[1] == 0x03 && (data[2] == 0x01 || data[2] == 0x03);
+}
 
 // epoll_event.data.ptr of the listening socket and of a worker's wake-up descriptor.
 char listenTag, wakeTag;
@@ -72,6 +80,9 @@ struct Connection {
     std::size_t reserved = 0;   // promised from the shared budget for the open frame
     Clock::time_point frameStart{};
     bool untracked = false;     // a prefix the session refuses by itself: it aborts
+    std::unique_ptr<wire::tls::Channel> tls;
+    bool firstBytes = true;        // nothing received yet
+    bool closeAfterWrite = false;  // the peer sent its closing alert while an answer was still going out
 };
 
 std::string peerAddressText(const sockaddr_storage& a) {
@@ -100,6 +111,9 @@ struct NetworkFront::Impl {
     void run(Worker& w);
     void acceptOne(Worker& w, Clock::time_point now);
     void serve(Worker& w, Connection* c, std::uint32_t events, Clock::time_point now);
+    void received(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now);
+    void receivedTls(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now);
+    void flushTls(Worker& w, Connection* c, Clock::time_point now);
     bool onBytes(Connection* c, const char* data, std::size_t n, Clock::time_point now);
     void process(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now);
     void send(Worker& w, Connection* c, Clock::time_point now);
@@ -157,12 +171,84 @@ void NetworkFront::Impl::acceptOne(Worker& w, Clock::time_point now) {
         ::close(fd);
         return;
     }
+    auto c = std::make_unique<Connection>(dispatcher, fd, peerAddressText(peer), now, options.handshakeTimeoutMs);
+    try {
+        if (options.tls) c->tls = std::make_unique<wire::tls::Channel>(*options.tls);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     open.fetch_add(1, std::memory_order_relaxed);
-    auto* c = new Connection(dispatcher, fd, peerAddressText(peer), now, options.handshakeTimeoutMs);
-    w.connections.insert(c);
-    // The client sends its handshake and first call right after connecting: read at once
+    w.connections.insert(c.get());
+    // The client sends its handshake (and first call) right after connecting: read at once
     // instead of waiting for another round of epoll.
-    serve(w, c, EPOLLIN, now);
+    serve(w, c.release(), EPOLLIN, now);
+}
+
+void NetworkFront::Impl::received(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now) {
+    if (c->tls) return receivedTls(w, c, data, n, now);
+    if (c->firstBytes && looksLikeTls(data, n)) {
+        // Told in a frame: the client shows the reason instead of a broken handshake.
+        std::string bye = wire::encodeAbortFrame(kPlainOnly);
+        (void)!::send(c->fd, bye.data(), bye.size(), MSG_NOSIGNAL);
+        return close(w, c);
+    }
+    c->firstBytes = false;
+    process(w, c, data, n, now);
+}
+
+// Sends what the TLS channel has to say (the handshake's flight, an alert) with nothing else.
+void NetworkFront::Impl::flushTls(Worker& w, Connection* c, Clock::time_point now) {
+    if (!c->tls->hasOutput() || c->writing) return;
+    c->out = c->tls->takeOutput();
+    c->outOff = 0;
+    send(w, c, now);
+}
+
+void NetworkFront::Impl::receivedTls(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now) {
+    if (c->firstBytes) {
+        c->firstBytes = false;
+        // A client in plain TCP starts with a frame, not a TLS record: tell it why it is refused.
+        if (data[0] != 0x16) {
+            std::string bye = wire::encodeAbortFrame(kTlsOnly);
+            (void)!::send(c->fd, bye.data(), bye.size(), MSG_NOSIGNAL);
+            return close(w, c);
+        }
+    }
+    using Status = wire::tls::Channel::Status;
+    std::string plain;
+    Status status = Status::NeedInput;
+    try {
+        c->tls->feed(data, n);
+        if (!c->tls->handshakeDone()) {
+            status = c->tls->handshake();
+            if (status == Status::Closed) return close(w, c);
+            if (status == Status::NeedInput) {
+                flushTls(w, c, now);
+                if (w.connections.count(c) && !c->registered) watch(w, c, EPOLLIN);
+                return;
+            }
+        }
+        char buffer[16384];
+        for (;;) {
+            std::size_t k = c->tls->read(buffer, sizeof buffer, status);
+            if (k == 0) break;
+            plain.append(buffer, k);
+        }
+    } catch (const std::exception&) {
+        // A failed handshake or a broken record: the alert goes out, then the connection ends.
+        std::string alert = c->tls->takeOutput();
+        if (!alert.empty()) (void)!::send(c->fd, alert.data(), alert.size(), MSG_NOSIGNAL);
+        return close(w, c);
+    }
+    if (!plain.empty()) process(w, c, plain.data(), plain.size(), now);
+    else flushTls(w, c, now);
+    if (!w.connections.count(c)) return;  // closed on the way
+    if (status == Status::Closed) {
+        if (c->writing) c->closeAfterWrite = true;
+        else return close(w, c);
+    }
+    if (!c->registered && !c->writing) watch(w, c, EPOLLIN);
 }
 
 // Follows the frame boundaries of the received bytes: deadlines and the memory budget.
@@ -209,6 +295,10 @@ bool NetworkFront::Impl::onBytes(Connection* c, const char* data, std::size_t n,
 void NetworkFront::Impl::process(Worker& w, Connection* c, const char* data, std::size_t n, Clock::time_point now) {
     if (!onBytes(c, data, n, now)) {
         std::string bye = wire::encodeAbortFrame(kBusy);
+        if (c->tls) {
+            c->tls->write(bye);
+            bye = c->tls->takeOutput();
+        }
         (void)!::send(c->fd, bye.data(), bye.size(), MSG_NOSIGNAL);
         return close(w, c);
     }
@@ -218,6 +308,15 @@ void NetworkFront::Impl::process(Worker& w, Connection* c, const char* data, std
         // one snapshot of the store, let go of before the answer is written.
         CallScope call;
         reply = c->session.feed(std::string_view(data, n));
+    }
+    if (c->tls && (!reply.empty() || c->tls->hasOutput())) {
+        // What the channel still holds (a session ticket) goes first, in the same write.
+        std::string sealed = c->tls->takeOutput();
+        if (!reply.empty()) {
+            c->tls->write(reply);
+            c->tls->appendOutput(sealed);
+        }
+        reply = std::move(sealed);
     }
     // Deadlines are fixed when a phase starts; bytes arriving in between never move them.
     bool midFrame = c->headerGot > 0 || c->remaining > 0;
@@ -256,7 +355,7 @@ void NetworkFront::Impl::send(Worker& w, Connection* c, Clock::time_point now) {
     }
     c->out.clear();
     c->out.shrink_to_fit();
-    if (c->session.wantsClose()) return close(w, c);
+    if (c->session.wantsClose() || c->closeAfterWrite) return close(w, c);
     if (c->writing) {
         c->writing = false;
         c->deadline = after(now, options.idleTimeoutMs);
@@ -270,7 +369,7 @@ void NetworkFront::Impl::send(Worker& w, Connection* c, Clock::time_point now) {
         if (n == 0) return close(w, c);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close(w, c);
         watch(w, c, EPOLLIN);
-        if (n > 0) return process(w, c, buffer, static_cast<std::size_t>(n), now);
+        if (n > 0) return received(w, c, buffer, static_cast<std::size_t>(n), now);
     }
 }
 
@@ -282,7 +381,7 @@ void NetworkFront::Impl::serve(Worker& w, Connection* c, std::uint32_t events, C
         }
         char buffer[16384];
         ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
-        if (n > 0) return process(w, c, buffer, static_cast<std::size_t>(n), now);
+        if (n > 0) return received(w, c, buffer, static_cast<std::size_t>(n), now);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             if (!c->registered) watch(w, c, EPOLLIN);
             return;

@@ -2,7 +2,8 @@
 // The TCP front of the remote methods: a few worker threads, each with its own epoll set, all
 // waiting on one listening socket. A connection is served start to end by the thread that
 // accepted it; each connection feeds its bytes through a wire::ServerSession and writes every
-// reply in one write.
+// reply in one write. With TLS, the bytes pass through a wire::tls::Channel on their way in and
+// out; the handshake shares the connection's handshake deadline.
 
 #include <atomic>
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include <sys/socket.h>
 
+#include "wire/Tls.h"
 #include "wire/Value.h"
 
 namespace server {
@@ -30,6 +32,8 @@ struct FrontOptions {
     // take more than what is left is refused at once ("Sunucu meşgul"). Each connection is
     // bounded by the protocol's largest frame.
     std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
+    // TLS 1.3 on every connection; null: plain TCP (a closed in-house network only).
+    std::shared_ptr<wire::tls::ServerContext> tls;
 };
 
 // The peer's IP address as text, for the dispatcher's logs and back-off; empty when the address

@@ -25,6 +25,7 @@
 #include "server/OpenStorage.h"
 #include "server/SqliteStorage.h"
 #include "server/Web.h"
+#include "wire/Tls.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const char* kUsage =
     "  --tls-cert FILE           TLS sertifika zinciri (PEM); --tls-key ile uzak metot portu ve web tarafı\n"
     "                            TLS 1.3 konuşur, web tarafı yalnızca HTTPS\n"
     "  --tls-key FILE            TLS özel anahtarı (PEM)\n"
-    "  --plain                   TLS olmadan (yalnızca kapalı bir iç ağ için)\n"
+    "  --plain                   TLS olmadan düz TCP (yalnızca kapalı bir iç ağ için; başlarken uyarır)\n"
     "  --http-redirect-port N    bu portta düz HTTP, her isteği HTTPS adresine yönlendirir (TLS ile)\n"
     "  --demo                    veritabanı boşsa demo verisi üretir, bu bilgisayarı DEMO kullanıcısına kaydeder\n"
     "  --parts N                 demo parça sayısı (varsayılan: 20000)\n"
@@ -58,6 +59,9 @@ const char* kUsage =
     "  --payment-secret-file FILE  ödeme kuruluşuyla paylaşılan gizli anahtarın dosyası: kart ödemesini\n"
     "                            kuruluşun imzalı onayıyla işler (--payment-url ile)\n"
     "  --payment-url ADRES       ödeme kuruluşunun ödeme sayfası (müşteri oraya gönderilir)\n"
+    "  --new-tls-cert DIR        DIR/korvel-server.crt ve DIR/korvel-server.key (kendinden imzalı, --host-name\n"
+    "                            adına) yazar, istemcinin tls_pin değerini yazar ve çıkar\n"
+    "  --host-name NAME          --new-tls-cert için sunucunun adı ya da IP adresi\n"
     "  --quiet                   çağrı günlüğünü yazmaz\n"
     "  --rebuild-search          SQLite arama dizinlerini stok tablosundan yeniden kurar ve çıkar\n"
     "                            (stok tablosu değiştikten sonra)\n";
@@ -66,7 +70,7 @@ struct Args {
     std::string db = "korvel.db", host = "0.0.0.0", installer, registerUser, computerId;
     std::string signInstaller, signingKey, newSigningKey;
     std::string paymentSecretFile, paymentUrl;
-    std::string tlsCert, tlsKey;
+    std::string tlsCert, tlsKey, newTlsCertDir, hostName;
     int port = 9090, webPort = 8080, parts = 20000, threads = 4, maxConnections = 256, idleMs = 30000;
     int httpRedirectPort = -1;
     bool demo = false, printId = false, quiet = false, help = false, rebuildSearch = false;
@@ -110,6 +114,8 @@ bool parse(int argc, char** argv, Args& a) {
         else if (k == "--idle-timeout-ms") nextInt(a.idleMs, 100, 3600000);
         else if (k == "--payment-secret-file") next(a.paymentSecretFile);
         else if (k == "--payment-url") next(a.paymentUrl);
+        else if (k == "--new-tls-cert") next(a.newTlsCertDir);
+        else if (k == "--host-name") next(a.hostName);
         else if (k == "--quiet") a.quiet = true;
         else if (k == "--rebuild-search") a.rebuildSearch = true;
         else if (k == "--help" || k == "-h") a.help = true;
@@ -123,6 +129,7 @@ bool parse(int argc, char** argv, Args& a) {
     if (a.plain && !a.tlsCert.empty()) throw std::invalid_argument("--plain ile --tls-cert birlikte verilemez");
     if (a.httpRedirectPort >= 0 && a.tlsCert.empty())
         throw std::invalid_argument("--http-redirect-port yalnızca --tls-cert ve --tls-key ile kullanılır");
+    if (!a.newTlsCertDir.empty() && a.hostName.empty()) throw std::invalid_argument("--new-tls-cert için --host-name gerekli");
     return true;
 }
 
@@ -212,6 +219,24 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!a.newTlsCertDir.empty()) {
+        try {
+            const std::string pin = wire::tls::writeSelfSignedCertificate(a.newTlsCertDir, a.hostName);
+            std::cerr << a.newTlsCertDir << "/korvel-server.crt ve korvel-server.key yazıldı (" << a.hostName
+                      << "); istemcinin tls_pin değeri:\n";
+            std::cout << pin << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "korvel-server: " << e.what() << '\n';
+            return 1;
+        }
+    }
+    const bool serving = !a.rebuildSearch && (a.demo || a.registerUser.empty());
+    if (serving && a.tlsCert.empty() && !a.plain) {
+        std::cerr << "korvel-server: TLS için --tls-cert ve --tls-key gerekli (şifresiz, yalnızca kapalı bir iç ağda "
+                     "çalışmak için --plain verin)\n";
+        return 2;
+    }
     // Block the stop signals in every thread; the main thread waits for them below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -222,6 +247,9 @@ int main(int argc, char** argv) {
     server::keepHeapBetweenRequests();
 
     try {
+        // The certificate is checked before anything slow is done.
+        std::shared_ptr<wire::tls::ServerContext> tls;
+        if (serving && !a.tlsCert.empty()) tls = std::make_shared<wire::tls::ServerContext>(a.tlsCert, a.tlsKey);
         const server::CardPaymentOptions payments = cardPayments(a);  // a bad secret file stops the start here
         if (a.demo) {
             server::DemoOptions o;
@@ -282,6 +310,9 @@ int main(int argc, char** argv) {
         fo.idleTimeoutMs = a.idleMs;
         fo.handshakeTimeoutMs = std::min(fo.handshakeTimeoutMs, a.idleMs);
         fo.readTimeoutMs = std::min(fo.readTimeoutMs, a.idleMs);
+        fo.tls = tls;
+        if (!tls) std::cerr << "uyarı: --plain: uzak metot portu şifresiz (düz TCP); parolalar açık gider, yalnızca kapalı "
+                          "bir iç ağda kullanın\n";
         server::NetworkFront front(methods, fo);
         front.start();
         if (!a.installer.empty() && !std::filesystem::exists(a.installer + ".sig"))
@@ -307,6 +338,9 @@ int main(int argc, char** argv) {
         std::cerr << "korvel-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << " alındı, kapanıyor\n";
         front.stop();
         web.stop();
+        if (fo.tls)
+            std::cerr << "tls: el sıkışmalar full=" << fo.tls->fullHandshakes.load()
+                      << " resumed=" << fo.tls->resumedHandshakes.load() << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "korvel-server: " << e.what() << '\n';
         return 1;

@@ -307,6 +307,10 @@ void Tgirisform::Devamet(const QString& ip) {
     Bilgim->SetDisip(ip.toStdString());
     bagim->setHostName(SunucuAdresi());
     bagim->setPort(SunucuPortu());
+    {
+        const EndpointSettings endpoints = endpointSettings();
+        bagim->setTls(endpoints.tlsPlain, endpoints.tlsPin, endpoints.tlsCaFile);
+    }
     // The server verifies who is calling on every connection: this computer and what was typed.
     bagim->setCredentials(idsi, adi->text(), sifre->text());
 

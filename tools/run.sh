@@ -9,7 +9,31 @@ data=${KORVEL_DATA_DIR:-$HOME/.local/share/korvel-server}
 mkdir -p "$data"
 server_pid=""
 if [ -x "$build/server/korvel-server" ]; then
-  "$build/server/korvel-server" --db "$data/korvel.db" --demo &
+  # TLS with a certificate of its own, made at the first run; the client trusts it by its pin.
+  tls="$data/tls"
+  if [ ! -s "$tls/pin" ] || [ ! -f "$tls/korvel-server.crt" ] || [ ! -f "$tls/korvel-server.key" ]; then
+    "$build/server/korvel-server" --new-tls-cert "$tls" --host-name 127.0.0.1 >"$data/tls-pin.new"
+    mv "$data/tls-pin.new" "$tls/pin"
+  fi
+  web=https://127.0.0.1:8080/
+  cat >"$data/korvel.conf" <<CONF
+# Written by tools/run.sh: the client talks to the demo server on this machine.
+public_server_host = 127.0.0.1
+public_server_port = 9090
+lan_server_host = 127.0.0.1
+lan_server_port = 9090
+public_web_root = $web
+lan_web_root = $web
+external_ip_url = ${web}ip
+payment_page = ${web}odemekart.html
+update_url = ${web}exe/KorvelSetup.exe
+company_web = $web
+tls = on
+tls_pin = $(cat "$tls/pin")
+CONF
+  export KORVEL_CONFIG="$data/korvel.conf"
+  "$build/server/korvel-server" --db "$data/korvel.db" --demo \
+    --tls-cert "$tls/korvel-server.crt" --tls-key "$tls/korvel-server.key" &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   sleep 1

@@ -90,6 +90,7 @@ void Client::close() {
     helloReceived_ = false;
     noDelay_ = false;
     decoder_ = FrameDecoder();
+    tls_.reset();
 }
 
 void Client::fail(const std::string& text) {
@@ -142,6 +143,74 @@ void Client::connect(const Endpoint& e) {
     }
     setTimeout(fd, SO_RCVTIMEO, e.readTimeoutMs);
     fd_ = fd;
+    if (e.tls.plain) return;
+    try {
+        tls_ = std::make_unique<tls::Channel>(tls::clientContext(e.tls), e.host, e.port);
+    } catch (const Error& ex) {
+        fail(std::string("Sunucuyla TLS bağlantısı kurulamadı (") + where(e) + "): " + ex.what());
+    }
+    handshake();
+}
+
+// Runs the TLS handshake up to the client's last message, which stays in the channel's output to
+// leave with the first call. The whole handshake is bounded by the read time-out.
+void Client::handshake() {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(endpoint_.readTimeoutMs);
+    const std::string failed = "Sunucuyla TLS bağlantısı kurulamadı (" + where(endpoint_) + "): ";
+    bool first = true;
+    char buffer[16384];
+    for (;;) {
+        tls::Channel::Status status;
+        try {
+            status = tls_->handshake();
+        } catch (const tls::VerificationError& ex) {
+            close();
+            throw tls::VerificationError("Sunucunun kimliği doğrulanamadı (" + where(endpoint_) + "): " + ex.what());
+        } catch (const Error& ex) {
+            fail(failed + ex.what());
+        }
+        if (status == tls::Channel::Status::Done) return;
+        if (status == tls::Channel::Status::Closed) fail(failed + "the server closed the connection");
+        if (tls_->hasOutput()) sendAll(tls_->takeOutput());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !waitFor(fd_, POLLIN, static_cast<int>(left)))
+            fail("No TLS handshake answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" +
+                 where(endpoint_) + ")");
+        std::size_t n = receive(buffer, sizeof buffer, "during the TLS handshake");
+        // Every TLS record starts with its type: a handshake message or an alert. Anything else
+        // is the protocol in plain TCP: a busy server's refusal, or a server without TLS.
+        if (first && buffer[0] != 0x16 && buffer[0] != 0x15) {
+            std::string refusal;
+            try {
+                FrameDecoder plain;
+                plain.feed(std::string_view(buffer, n));
+                std::string payload;
+                if (plain.next(payload)) {
+                    Message m = decodeMessage(payload);
+                    if (m.type == MessageType::Abort) refusal = m.abortText;
+                }
+            } catch (const Error&) {
+            }
+            if (!refusal.empty()) fail("The server ended the connection: " + refusal);
+            fail(failed + "the server does not answer in TLS (is it set up for plain TCP?)");
+        }
+        first = false;
+        tls_->feed(buffer, n);
+    }
+}
+
+std::size_t Client::receive(char* at, std::size_t room, const char* waitingFor) {
+    for (;;) {
+        // Blocks for at most the read time-out (SO_RCVTIMEO), which then reports EAGAIN.
+        ssize_t n = ::recv(fd_, at, room, 0);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n == 0) fail(std::string("The server closed the connection ") + waitingFor + " (" + where(endpoint_) + ")");
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
+        fail(std::string("Receiving from the server failed: ") + std::strerror(errno) + " (" + where(endpoint_) + ")");
+    }
 }
 
 void Client::sendAll(const std::string& bytes) {
@@ -165,6 +234,7 @@ void Client::sendAll(const std::string& bytes) {
 }
 
 Message Client::readMessage() {
+    char cipher[16384];
     for (;;) {
         char* at = nullptr;
         std::size_t room = 64 * 1024;
@@ -176,17 +246,25 @@ Message Client::readMessage() {
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
-        // Blocks for at most the read time-out (SO_RCVTIMEO), which then reports EAGAIN.
-        ssize_t n = ::recv(fd_, at, room, 0);
-        if (n == 0) fail("The server closed the connection before answering (" + where(endpoint_) + ")");
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                fail("No answer from the server within " + std::to_string(endpoint_.readTimeoutMs) + " ms (" + where(endpoint_) + ")");
-            fail(std::string("Receiving from the server failed: ") + std::strerror(errno) + " (" + where(endpoint_) + ")");
+        std::size_t n = 0;
+        if (tls_) {
+            tls::Channel::Status status;
+            try {
+                n = tls_->read(at, room, status);
+            } catch (const Error& ex) {
+                fail("TLS: " + std::string(ex.what()) + " (" + where(endpoint_) + ")");
+            }
+            if (status == tls::Channel::Status::Closed)
+                fail("The server closed the connection before answering (" + where(endpoint_) + ")");
+            if (n == 0) {
+                tls_->feed(cipher, receive(cipher, sizeof cipher, "before answering"));
+                continue;
+            }
+        } else {
+            n = receive(at, room, "before answering");
         }
         try {
-            decoder_.commit(static_cast<std::size_t>(n));
+            decoder_.commit(n);
         } catch (const Error& ex) {
             fail(std::string("Invalid data from the server: ") + ex.what());
         }
@@ -206,6 +284,17 @@ Answer Client::exchange(const Call& c, bool last) {
     std::string out;
     if (!helloSent_) out = encodeClientHelloFrame(endpoint_.credentials);
     out += encodeCallFrame(c);
+    if (tls_) {
+        // The end of the handshake, the protocol's hello and the call leave together; after the
+        // last call the closing alert too.
+        try {
+            tls_->write(out);
+            if (last) tls_->shutdown();
+        } catch (const Error& ex) {
+            fail("TLS: " + std::string(ex.what()) + " (" + where(endpoint_) + ")");
+        }
+        out = tls_->takeOutput();
+    }
     // Nagle's algorithm holds back a short segment only while earlier data is unacknowledged, and
     // every request starts with nothing outstanding (the previous answer acknowledged it): a
     // request in one segment goes out at once. A longer one could have its last segment held.

@@ -1,10 +1,13 @@
 #pragma once
-// Client side of the remote-call protocol over one TCP connection.
+// Client side of the remote-call protocol over one TCP connection, in TLS unless configured
+// for plain TCP.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "wire/Codec.h"
+#include "wire/Tls.h"
 #include "wire/Value.h"
 
 namespace wire {
@@ -15,6 +18,7 @@ struct Endpoint {
     int connectTimeoutMs = 15000;
     int readTimeoutMs = 30000;  // longest wait for any single read of the answer
     Credentials credentials;    // sent in the handshake
+    tls::ClientSettings tls;    // TLS by default, verified by the system's authorities and the host name
 };
 
 class Client {
@@ -24,8 +28,10 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // Opens a new TCP connection (closing any previous one). Throws wire::Error with a
-    // readable text ("Connection refused (host:port)", ...).
+    // Opens a new TCP connection (closing any previous one) and runs the TLS handshake, resuming
+    // the last session with the same server where it can. Throws wire::Error with a readable
+    // text ("Connection refused (host:port)", ...); a server whose certificate or key is refused
+    // throws tls::VerificationError ("Sunucunun kimliği doğrulanamadı (host:port): ...").
     void connect(const Endpoint& e);
     bool connected() const;
     // Sends one call and waits for its answer. The first call on a connection carries the
@@ -40,7 +46,10 @@ public:
 
 private:
     Answer exchange(const Call& c, bool last);
+    void handshake();
     void sendAll(const std::string& bytes);
+    // Receives what has arrived, waiting at most the read time-out; fails on the end of the stream.
+    std::size_t receive(char* at, std::size_t room, const char* waitingFor);
     Message readMessage();
     [[noreturn]] void fail(const std::string& text);
 
@@ -50,6 +59,7 @@ private:
     bool helloReceived_ = false;
     bool noDelay_ = false;  // TCP_NODELAY set: only once a request is longer than one segment
     FrameDecoder decoder_;
+    std::unique_ptr<tls::Channel> tls_;
 };
 
 }  // namespace wire

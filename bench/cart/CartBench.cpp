@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
     remote::Connection bagc;
     bagc.setHostName("127.0.0.1");
+    bagc.setTls(true, {}, {});
     bagc.setPort(server.port);
     bagc.setCredentials(QStringLiteral("PC-CART-BENCH"), QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
     TSonucBilgisi sbilgi;
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         for (int s : siranos) {
             remote::Connection c;
             c.setHostName("127.0.0.1");
+            c.setTls(true, {}, {});
             c.setPort(server.port);
             c.setCredentials(QStringLiteral("PC-CART-BENCH"), QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
             c.open();

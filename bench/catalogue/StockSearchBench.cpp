@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     TForm1 form;
     form.resize(1366, 768);
     form.bagc.setHostName("127.0.0.1");
+    form.bagc.setTls(true, {}, {});
     form.bagc.setPort(server.port);
     {
         form.bagc.open();

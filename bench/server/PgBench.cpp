@@ -118,7 +118,7 @@ double callsPerSecond(const std::vector<std::uint16_t>& ports, const wire::Value
                 auto a0 = Clock::now();
                 try {
                     wire::Client c;
-                    wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}};
+                    wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}, {true}};
                     e.credentials = kUser;
                     c.connect(e);
                     if (!c.call(call).ok) ++failed;

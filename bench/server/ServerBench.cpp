@@ -6,7 +6,10 @@
 //     beside a bare TCP connect-echo-close loop served by another process, the two loops
 //     alternating which goes first every round;
 //  3. fresh-connection 500-row searches per second from concurrent clients, p99 latency and the
-//     server's memory before and after.
+//     server's memory before and after;
+//  4. the same over TLS against a second korvel-server with a self-signed certificate: a
+//     fresh-connection call resuming its session beside the plain call, the server CPU time of a
+//     full handshake, and the concurrent searches per second beside plain TCP's.
 //
 // Usage: korvel_server_bench [--db FILE] [--parts N] [--server PATH] [--threads N]
 //                            [--rounds N] [--search-rounds N] [--clients N] [--seconds N] [--skip-search | --search-only]
@@ -51,6 +54,7 @@
 #include "server/SqliteStorage.h"
 #include "wire/Client.h"
 #include "wire/Codec.h"
+#include "wire/Tls.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,8 +96,10 @@ double threadCpuMs() {
 // Every connection carries these credentials, which the server verifies before the call.
 const wire::Credentials kBenchUser{"BENCH-PC", "DEMO", "DEMO123"};
 
-wire::Endpoint benchEndpoint(std::uint16_t port, int readMs) {
-    wire::Endpoint e{"127.0.0.1", port, 5000, readMs, {}};
+// Plain TCP unless `tls` is given.
+wire::Endpoint benchEndpoint(std::uint16_t port, int readMs, const wire::tls::ClientSettings* tls = nullptr) {
+    wire::Endpoint e{"127.0.0.1", port, 5000, readMs, {}, {true}};
+    if (tls) e.tls = *tls;
     e.credentials = kBenchUser;
     return e;
 }
@@ -218,7 +224,8 @@ void searchTimes(server::SqliteStorage& db, server::ServerMethods& m, int rounds
 
 class ServerProcess {
 public:
-    ServerProcess(const std::string& binary, const std::string& db, int threads) {
+    ServerProcess(const std::string& binary, const std::string& db, int threads,
+                  const std::vector<std::string>& transport = {"--plain"}) {
         int fds[2];
         if (pipe(fds) != 0) std::abort();
         pid = fork();
@@ -228,6 +235,7 @@ public:
             close(fds[1]);
             std::vector<std::string> args = {binary, "--db", db, "--port", "0", "--web-port", "0",
                                              "--host", "127.0.0.1", "--quiet"};
+            args.insert(args.end(), transport.begin(), transport.end());
             if (threads > 0) {
                 args.push_back("--threads");
                 args.push_back(std::to_string(threads));
@@ -366,11 +374,14 @@ double bareLoop(std::uint16_t port, int n) {
 
 // `last`: the call goes out as the connection's last (the client's single-call path), so the
 // server closes right after answering; otherwise the client closes after the answer.
-double callLoop(std::uint16_t port, int n, const wire::Call& call, bool last = true) {
+// With `tls`, over TLS; `full`: every connection makes a full handshake (no session kept).
+double callLoop(std::uint16_t port, int n, const wire::Call& call, bool last = true,
+                const wire::tls::ClientSettings* tls = nullptr, bool full = false) {
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
+        if (full) wire::tls::forgetSessions();
         wire::Client c;
-        c.connect(benchEndpoint(port, 5000));
+        c.connect(benchEndpoint(port, 5000, tls));
         auto a = last ? c.lastCall(call) : c.call(call);
         c.close();
         if (!a.ok) {
@@ -485,11 +496,13 @@ void freshConnectionCall(const ServerProcess& srv, int rounds) {
 
 // ------------------------------------------------------------------ 3. throughput
 
-void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients, int seconds) {
+// Searches per second.
+double throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients, int seconds,
+                  const wire::tls::ClientSettings* tls = nullptr) {
     wire::Call call{"TServerMethods1.StokAraGetirTarvo", {wire::Value::text("FREN"), benchSession(db)}};
     {
         wire::Client c;
-        c.connect(benchEndpoint(srv.port, 5000));
+        c.connect(benchEndpoint(srv.port, 5000, tls));
         auto a = c.call(call);
         if (!a.ok || a.values.back().asTable().rowCount() != static_cast<std::size_t>(server::kSearchRowCap)) {
             std::fprintf(stderr, "throughput: the search does not give %d rows\n", server::kSearchRowCap);
@@ -511,7 +524,7 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
                 auto a0 = Clock::now();
                 try {
                     wire::Client c;
-                    c.connect(benchEndpoint(srv.port, 10000));
+                    c.connect(benchEndpoint(srv.port, 10000, tls));
                     // As the stock list page makes it: the connection's only call.
                     if (!c.lastCall(call).ok) ++failures;
                 } catch (const std::exception&) {
@@ -528,8 +541,8 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
     double elapsed = us(Clock::now() - t0) / 1e6;
     double serverCpu = srv.cpuSeconds() - cpuBefore;
     std::printf(
-        "Throughput: %d clients, fresh connection per 500-row search (its last call), %d s; load %.2f\n",
-        clients, seconds, loadAverage());
+        "Throughput%s: %d clients, fresh connection per 500-row search (its last call), %d s; load %.2f\n",
+        tls ? " over TLS" : "", clients, seconds, loadAverage());
     std::printf("  %.0f searches per second (goal: at least 1,500), p50 %.2f ms, p99 %.2f ms (goal: at most 20 ms), "
                 "%ld failures\n",
                 static_cast<double>(latencies.size()) / elapsed, median(latencies), pct(latencies, 0.99), failures.load());
@@ -539,6 +552,55 @@ void throughput(const ServerProcess& srv, server::SqliteStorage& db, int clients
                 latencies.empty() ? 0.0 : serverCpu * 1000.0 / static_cast<double>(latencies.size()),
                 serverCpu / elapsed * 100.0);
     std::printf("  server memory (RSS): %.1f MB before, %.1f MB after\n\n", rssBefore / 1024.0, srv.rssKb() / 1024.0);
+    return static_cast<double>(latencies.size()) / elapsed;
+}
+
+// ------------------------------------------------------------------ 4. TLS
+
+// Server CPU microseconds per fresh-connection call over `n` calls.
+double serverCpuPerCall(const ServerProcess& srv, int n, const wire::Call& call, const wire::tls::ClientSettings* tls,
+                        bool full) {
+    const double before = srv.cpuSeconds();
+    callLoop(srv.port, n, call, true, tls, full);
+    return (srv.cpuSeconds() - before) * 1e6 / n;
+}
+
+void tlsCalls(const ServerProcess& plainSrv, const ServerProcess& tlsSrv, const wire::tls::ClientSettings& tls,
+              int rounds) {
+    const int n = 1000;
+    wire::Call call{"TServerMethods1.AcilisReklamAdet", {}};
+    callLoop(plainSrv.port, 300, call);
+    callLoop(tlsSrv.port, 300, call, true, &tls);
+    std::vector<double> plain, resumed, full, ratios;
+    for (int r = 0; r < rounds; ++r) {
+        double p, t;
+        if (r % 2 == 0) {
+            p = callLoop(plainSrv.port, n, call);
+            t = callLoop(tlsSrv.port, n, call, true, &tls);
+        } else {
+            t = callLoop(tlsSrv.port, n, call, true, &tls);
+            p = callLoop(plainSrv.port, n, call);
+        }
+        full.push_back(callLoop(tlsSrv.port, n / 4, call, true, &tls, true));
+        plain.push_back(p);
+        resumed.push_back(t);
+        ratios.push_back(t / p);
+    }
+    std::printf("TLS 1.3 (ECDSA P-256 certificate, X25519), fresh connection per call, %d rounds of %d, alternating; "
+                "load %.2f\n", rounds, n, loadAverage());
+    std::printf("  plain TCP: median %.1f us; TLS resuming its session: median %.1f us; TLS full handshake: median %.1f us\n",
+                median(plain), median(resumed), median(full));
+    std::printf("  ratio resumed TLS/plain: median of rounds %.2f, min %.2f, max %.2f (goal: at most 2)\n",
+                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    const int m = 2000;
+    const double cpuPlain = serverCpuPerCall(plainSrv, m, call, nullptr, false);
+    const double cpuResumed = serverCpuPerCall(tlsSrv, m, call, &tls, false);
+    const double cpuFull = serverCpuPerCall(tlsSrv, m, call, &tls, true);
+    std::printf("  server CPU per call (%d calls each, clock ticks of %.0f ms): plain %.1f us, resumed %.1f us, full %.1f us\n",
+                m, 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)), cpuPlain, cpuResumed, cpuFull);
+    std::printf("  server CPU of a full handshake beyond the plain call: %.1f us; of a resumed one: %.1f us\n\n",
+                cpuFull - cpuPlain, cpuResumed - cpuPlain);
 }
 
 std::string besideMe(const char* relative) {
@@ -607,6 +669,17 @@ int main(int argc, char** argv) {
     std::printf("korvel-server settled %.1f s after it listened\n\n", srv.settle());
     freshConnectionCall(srv, rounds);
     std::fflush(stdout);
-    throughput(srv, db, clients, seconds);
+    const double plainRate = throughput(srv, db, clients, seconds);
+    std::fflush(stdout);
+
+    const std::string certDir = std::filesystem::path(path).parent_path().string() + "/tls";
+    const wire::tls::ClientSettings tls{false, wire::tls::writeSelfSignedCertificate(certDir, "127.0.0.1"), ""};
+    ServerProcess tlsSrv(binary, path, threads,
+                         {"--tls-cert", certDir + "/korvel-server.crt", "--tls-key", certDir + "/korvel-server.key"});
+    tlsSrv.settle();
+    tlsCalls(srv, tlsSrv, tls, rounds);
+    std::fflush(stdout);
+    const double tlsRate = throughput(tlsSrv, db, clients, seconds, &tls);
+    std::printf("Searches per second over TLS: %.0f%% of plain TCP's (goal: at least 60%%)\n", 100.0 * tlsRate / plainRate);
     return 0;
 }

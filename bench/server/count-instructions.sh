@@ -66,7 +66,7 @@ done
 # instructions of its network threads over 2,000 calls, after 2,000 that warm it (the password
 # check, prepared statements).
 valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/server.out" \
-  "$server" --db "$db" --port 0 --web-port 0 --host 127.0.0.1 --quiet > "$work/server.log" 2>&1 &
+  "$server" --db "$db" --port 0 --web-port 0 --host 127.0.0.1 --quiet --plain > "$work/server.log" 2>&1 &
 serverPid=$!
 port=
 for _ in $(seq 1 600); do

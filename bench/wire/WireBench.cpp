@@ -138,7 +138,7 @@ void freshConnectionCalls(int perSide) {
     EchoServer echo;
     CartCountDispatcher dispatcher;
     TestServer server(dispatcher);
-    Endpoint e{"127.0.0.1", server.port(), 15000, 30000, {}};
+    Endpoint e{"127.0.0.1", server.port(), 15000, 30000, {}, {true}};
     Call call{"TServerMethods1.SepetVer2", {Value::int32(42)}};
     std::size_t callBytes = encodeHelloFrame().size() + encodeCallFrame(call).size();
 

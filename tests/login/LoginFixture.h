@@ -66,6 +66,7 @@ protected:
         s.publicServerHost = "127.0.0.1";
         s.lanServerHost = "127.0.0.1";
         s.publicServerPort = s.lanServerPort = server.port();
+        s.tlsPlain = true;
         s.publicWebRoot = web.url("/");
         s.lanWebRoot = web.url("/lan/");
         s.ownPublicIp = kOwnIp;

@@ -28,6 +28,8 @@
 
 namespace {
 
+#include "wire/Tls.h"
+
 using session::Tgirisform;
 
 using platform::u;
@@ -129,6 +131,30 @@ TEST_F(AgainstServer, TheDemoCustomerLogsInAndSeesTheHeader) {
     session::IniFile ini;
     ASSERT_TRUE(ini.load(Tgirisform::settingsPath()));
     EXPECT_EQ(ini.readString("kullanici", "sifre", ""), u("DEMO123"));
+}
+
+TEST_F(AgainstServer, TheLoginGoesOverTlsToAServerTrustedByItsPin) {
+    // A second server on the same database with a certificate of its own; the client's settings
+    // carry its pin, as the configuration file gives them.
+    const std::string certs = dir->filePath("tls").toStdString();
+    ASSERT_EQ(ServerProcess::run({"--new-tls-cert", certs, "--host-name", "127.0.0.1"}), 0);
+    const std::string pin = wire::tls::pinOfCertificateFile(certs + "/korvel-server.crt");
+    ServerProcess tls({"--db", db, "--port", "0", "--web-port", "0", "--host", "127.0.0.1", "--quiet", "--tls-cert",
+                       certs + "/korvel-server.crt", "--tls-key", certs + "/korvel-server.key"});
+    session::EndpointSettings s = session::endpointSettings();
+    s.tlsPlain = false;
+    s.tlsPin = QString::fromStdString(pin);
+    session::setEndpointSettings(s);
+    form->bagc.setPort(tls.port);
+    logIn("DEMO", "DEMO123");
+    ASSERT_TRUE(fake->exits.empty()) << fake->messageTexts().join('|').toStdString();
+    for (int i = 0; i < 500 && !finished; ++i) QTest::qWait(10);
+    EXPECT_EQ(form->kullanicilbl->text(), u("DEMO"));
+    EXPECT_EQ(form->bagc.tls().pin, pin);
+    ASSERT_EQ(tls.stop(), 0);
+    // Every action after the first connection resumed its session.
+    EXPECT_NE(tls.log().find("tls: el sıkışmalar full=1 resumed="), std::string::npos) << tls.log();
+    EXPECT_EQ(tls.log().find("resumed=0"), std::string::npos) << tls.log();
 }
 
 TEST_F(AgainstServer, WrongPasswordAndInactiveUserAreRefused) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -222,11 +223,23 @@ TEST_F(Packages, TheUnpackedServerWithItsPackagedOptionsAnswersACallAndServesThe
     const std::string demoKey = source + "/tools/keys/demo-update.key";
     ASSERT_EQ(ServerProcess::run({"--sign-installer", installer.string(), "--signing-key", demoKey}), 0);
 
-    // The packaged options first; the test's ports, database and size after them.
+    // The certificate the package makes at installation, made the same way into the scratch folder.
+    const std::string tlsDir = (scratch / "tls").string();
+    const Output made = sh(quote(ServerProcess::binary()) + " --new-tls-cert " + quote(tlsDir) + " --host-name 127.0.0.1 2>/dev/null");
+    ASSERT_EQ(made.status, 0);
+    const std::string pin = trim(made.text);
+
+    // The packaged options first (its certificate files read from the scratch folder); the test's
+    // ports, database and size after them.
     std::vector<std::string> args;
     std::istringstream words(confValue("KORVEL_SERVER_OPTIONS"));
-    for (std::string w; words >> w;) args.push_back(w);
+    for (std::string w; words >> w;) {
+        const std::string packaged = "/etc/korvel-server/tls/";
+        if (w.rfind(packaged, 0) == 0) w = tlsDir + "/" + w.substr(packaged.size());
+        args.push_back(w);
+    }
     ASSERT_FALSE(args.empty());
+    ASSERT_NE(std::find(args.begin(), args.end(), "--tls-cert"), args.end());
     for (const char* a : {"--port", "0", "--web-port", "0", "--host", "127.0.0.1", "--parts", "300", "--computer-id",
                           "PC-PACKAGE", "--quiet"})
         args.push_back(a);
@@ -235,6 +248,7 @@ TEST_F(Packages, TheUnpackedServerWithItsPackagedOptionsAnswersACallAndServesThe
 
     remote::Connection c;
     c.setHostName(QStringLiteral("127.0.0.1"));
+    c.setTls(false, QString::fromStdString(pin), {});
     c.setPort(server.port);
     c.setCredentials(QStringLiteral("PC-PACKAGE"), QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
     c.open();

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
 #include "remote/UiThread.h"
+#include "wire/Tls.h"
 
 using remote::BaglantiKur;
 using remote::Connection;
@@ -35,6 +38,7 @@ public:
     }
     ~ClosedPort() { ::close(fd_); }
     int port() const { return port_; }
+    int fd() const { return fd_; }
     void startListening() { ::listen(fd_, 16); }
 
 private:
@@ -95,6 +99,7 @@ protected:
         services = s.get();
         previous = platform::installServices(std::move(s));
         connection.setHostName("127.0.0.1");
+        connection.setTls(true, {}, {});
         connection.setPort(port.port());
         connection.setConnectTimeoutMs(2000);
         connection.setRetryPause([this] { pausesSeen.push_back(services->boxCount()); });
@@ -136,6 +141,7 @@ TEST(Connection, CloneCopiesDriverParametersAndTimeoutsButIsClosed) {
     Connection c;
     c.setDriverName("Other");
     c.setHostName("127.0.0.1");
+    c.setTls(true, {}, {});
     c.setPort(port.port());
     c.setReadTimeoutMs(1234);
     c.setConnectTimeoutMs(999);
@@ -206,6 +212,55 @@ TEST_F(BaglantiKurTest, RefusedEveryTimeGivesElevenBoxesThenFalse) {
         ASSERT_EQ(messages.size() - messagesBefore, tc.finalMessage ? 1u : 0u);
         if (tc.finalMessage) expectConnectionFailedMessage(messages.back());
     }
+}
+
+TEST_F(BaglantiKurTest, AServerWhoseIdentityIsRefusedIsNotTriedAgain) {
+    // A TLS server with a certificate whose key is not the pinned one.
+    char folder[] = "/tmp/korvel-conn-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    wire::tls::CertificateSpec spec;
+    spec.hostName = "127.0.0.1";
+    const wire::tls::Certificate served = wire::tls::makeCertificate(spec), other = wire::tls::makeCertificate(spec);
+    const std::string crt = std::string(folder) + "/s.crt", key = std::string(folder) + "/s.key";
+    std::FILE* f = std::fopen(crt.c_str(), "w");
+    std::fputs(served.certPem.c_str(), f);
+    std::fclose(f);
+    f = std::fopen(key.c_str(), "w");
+    std::fputs(served.keyPem.c_str(), f);
+    std::fclose(f);
+    wire::tls::ServerContext context(crt, key);
+    std::filesystem::remove_all(folder);
+    port.startListening();
+    std::thread server([&] {
+        for (int accepted = 0; accepted < remote::kConnectAttempts; ++accepted) {
+            int c = ::accept(port.fd(), nullptr, nullptr);
+            if (c < 0) return;
+            wire::tls::Channel ch(context);
+            char buf[4096];
+            ssize_t n;
+            try {
+                while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) {
+                    ch.feed(buf, static_cast<std::size_t>(n));
+                    ch.handshake();
+                    const std::string out = ch.takeOutput();
+                    (void)!::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+                }
+            } catch (const std::exception&) {
+            }
+            ::close(c);
+        }
+    });
+    connection.setTls(false, QString::fromStdString(other.pin), {});
+    EXPECT_FALSE(BaglantiKur(connection, 1));
+    ::shutdown(port.fd(), SHUT_RDWR);
+    server.join();
+    const auto boxes = services->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Sunucunun kimliği doğrulanamadı (127.0.0.1:%1): ").arg(port.port())))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(pausesSeen.empty());
+    ASSERT_EQ(services->messages().size(), 1u);
+    expectConnectionFailedMessage(services->messages()[0]);
 }
 
 TEST_F(BaglantiKurTest, ServerAcceptingOnTheThirdAttemptGivesTwoBoxesAndTrue) {

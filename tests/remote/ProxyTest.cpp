@@ -49,6 +49,7 @@ class ProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         connection.setHostName("127.0.0.1");
+        connection.setTls(true, {}, {});
         connection.setPort(server.port());
         connection.open();
         ASSERT_TRUE(connection.isOpen());

@@ -27,7 +27,7 @@ namespace {
 // A fresh connection per call, as the client does.
 std::unique_ptr<wire::Client> connectTo(std::uint16_t port) {
     auto c = std::make_unique<wire::Client>();
-    wire::Endpoint e{"127.0.0.1", port, 3000, 20000, {}};
+    wire::Endpoint e{"127.0.0.1", port, 3000, 20000, {}, {true}};
     e.credentials = {"PC-STAFF", "MUDUR", "MUDUR123"};
     c->connect(e);
     return c;
@@ -223,7 +223,7 @@ TEST(TwoServers, DemoOnAnEmptyDatabaseFillsItOnceWhenBothStartWithIt) {
         // Both serve the demo data; --demo registered the computer to the demo customer.
         for (auto& s : servers) {
             wire::Client c;
-            wire::Endpoint e{"127.0.0.1", s->port, 3000, 20000, {}};
+            wire::Endpoint e{"127.0.0.1", s->port, 3000, 20000, {}, {true}};
             e.credentials = {"PC-STAFF", "DEMO", "DEMO123"};
             c.connect(e);
             auto a = c.call(wire::Call{"TServerMethods1.BuyukGetir", {Value::text("PC-STAFF")}});

@@ -94,7 +94,7 @@ protected:
 
     bool callWorks() {
         wire::Client c;
-        c.connect(wire::Endpoint{"127.0.0.1", front->port(), 2000, 5000, {}});
+        c.connect(wire::Endpoint{"127.0.0.1", front->port(), 2000, 5000, {}, {true}});
         wire::Answer a = c.call(textCall("Calc", 7));
         return a.ok && a.values.at(1).asInt32() == 7;
     }

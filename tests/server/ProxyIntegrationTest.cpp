@@ -57,6 +57,7 @@ protected:
     std::unique_ptr<remote::Connection> open(const char* computer = "PC-PROXY-DEMO") {
         auto c = std::make_unique<remote::Connection>();
         c->setHostName("127.0.0.1");
+        c->setTls(true, {}, {});
         c->setPort(server->port);
         const bool staff = std::string(computer) == "PC-PROXY-STAFF";
         c->setCredentials(QString::fromLatin1(computer), staff ? "MUDUR" : "DEMO", staff ? "MUDUR123" : "DEMO123");

@@ -1,12 +1,15 @@
 #pragma once
 // Starts the real korvel-server program for a test and stops it again. Ports are chosen by the
 // server (0) and read back from its "listening port=N web-port=M" line on standard error.
+// A server started without --tls-cert runs with --plain (tests talk plain TCP unless they ask
+// for TLS).
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -35,7 +38,10 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    explicit ServerProcess(const std::vector<std::string>& args, int startSeconds = 180) {
+    explicit ServerProcess(std::vector<std::string> args, int startSeconds = 180) {
+        if (std::find(args.begin(), args.end(), "--tls-cert") == args.end() &&
+            std::find(args.begin(), args.end(), "--plain") == args.end())
+            args.push_back("--plain");
         int fds[2];
         // Close-on-exec: a server started at the same moment from another thread must not keep
         // this pipe open, or this reader never sees the end of it.

@@ -36,7 +36,7 @@ struct Remote {
     wire::Credentials who{};  // what the handshake carries
     wire::Answer call(const std::string& method, std::vector<Value> params) const {
         wire::Client c;  // a fresh connection per call, as the client does
-        wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}};
+        wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}, {true}};
         e.credentials = who;
         c.connect(e);
         auto a = c.call(wire::Call{"TServerMethods1." + method, std::move(params)});

@@ -9,13 +9,14 @@
 
 namespace testing_support {
 
-// Server host 127.0.0.1 (public and local network), every web address under `web`
+// Server host 127.0.0.1 (public and local network) in plain TCP, every web address under `web`
 // ("http://127.0.0.1:N/"), the public address 203.0.113.10, short pauses between IP look-ups;
 // updates checked against `updateKey` (empty: the built-in key).
 inline void useLoopbackEndpoints(const QString& web, const QByteArray& updateKey = {}) {
     session::EndpointSettings s;
     if (!updateKey.isEmpty()) s.updatePublicKey = updateKey;
     s.publicServerHost = s.lanServerHost = "127.0.0.1";
+    s.tlsPlain = true;
     s.publicWebRoot = s.lanWebRoot = web;
     s.ownPublicIp = "203.0.113.10";
     s.externalIpUrl = web + "ip";

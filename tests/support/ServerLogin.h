@@ -25,10 +25,11 @@ struct Login {
     QString password = QStringLiteral("DEMO123");
 };
 
-// 127.0.0.1:port, no pause between retries.
+// 127.0.0.1:port in plain TCP (the test servers run with --plain), no pause between retries.
 inline void pointAt(remote::Connection& c, int port) {
     c.setHostName(QStringLiteral("127.0.0.1"));
     c.setPort(port);
+    c.setTls(true, {}, {});
     c.setRetryPause([] {});
 }
 

@@ -119,7 +119,7 @@ int unacceptingListener(sockaddr_in& a) {
 }
 
 Endpoint local(std::uint16_t port, int readTimeoutMs = 5000) {
-    return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs, {}};
+    return Endpoint{"127.0.0.1", port, 2000, readTimeoutMs, {}, {true}};
 }
 
 std::string errorOf(const std::function<void()>& f) {
@@ -355,7 +355,7 @@ TEST(Client, SignalsDuringTheWaitsDoNotFailTheCall) {
         std::string err;
         {
             Pester pester([&] { accepted = ::accept(l, nullptr, nullptr); });  // room for one more
-            err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000, {}}); });
+            err = errorOf([&] { c.connect(Endpoint{"127.0.0.1", ntohs(a.sin_port), 5000, 1000, {}, {true}}); });
         }
         EXPECT_EQ(err, "(no error)");
         EXPECT_TRUE(c.connected());
@@ -404,7 +404,7 @@ TEST(Client, ConnectFailures) {
     std::string refused = errorOf([&] { c.connect(local(freePort)); });
     EXPECT_EQ(refused, "Connection refused (127.0.0.1:" + std::to_string(freePort) + ")");
     EXPECT_FALSE(c.connected());
-    const Endpoint nowhere{"no-such-host.invalid", 9090, 2000, 2000, {}};
+    const Endpoint nowhere{"no-such-host.invalid", 9090, 2000, 2000, {}, {true}};
     const std::string unknown = errorOf([&] { c.connect(nowhere); });
     EXPECT_NE(unknown.find("Unknown host"), std::string::npos);
     EXPECT_NE(errorOf([&] { c.call({"TServerMethods1.X", {}}); }).find("Not connected"), std::string::npos);
@@ -422,7 +422,7 @@ TEST(Client, ConnectTimesOutWhenTheServerNeverAccepts) {
         fillers.push_back(f);
     }
     Client c;
-    Endpoint e{"127.0.0.1", ntohs(a.sin_port), 300, 1000, {}};
+    Endpoint e{"127.0.0.1", ntohs(a.sin_port), 300, 1000, {}, {true}};
     std::string err = errorOf([&] { c.connect(e); });
     EXPECT_EQ(err, "Connection timed out after 300 ms (127.0.0.1:" + std::to_string(e.port) + ")");
     EXPECT_FALSE(c.connected());
