@@ -57,7 +57,7 @@ const char* const kComputer = "README-DEMO-PC";
 // One call on a fresh connection that carries these credentials, as the client makes it.
 wire::Answer call(std::uint16_t port, const DemoLogin& who, const std::string& method, std::vector<Value> params) {
     wire::Client c;
-    wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}};
+    wire::Endpoint e{"127.0.0.1", port, 5000, 20000, {}, {true}};  // the test server runs --plain
     e.credentials = {kComputer, who.user, who.password};
     c.connect(e);
     auto a = c.call(wire::Call{"TServerMethods1." + method, std::move(params)});
