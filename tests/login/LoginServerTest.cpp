@@ -144,8 +144,8 @@ TEST_F(AgainstServer, TheLoginGoesOverTlsToAServerTrustedByItsPin) {
     session::EndpointSettings s = session::endpointSettings();
     s.tlsPlain = false;
     s.tlsPin = QString::fromStdString(pin);
+    s.publicServerPort = s.lanServerPort = tls.port;
     session::setEndpointSettings(s);
-    form->bagc.setPort(tls.port);
     logIn("DEMO", "DEMO123");
     ASSERT_TRUE(fake->exits.empty()) << fake->messageTexts().join('|').toStdString();
     for (int i = 0; i < 500 && !finished; ++i) QTest::qWait(10);

@@ -5,6 +5,8 @@
 // The packages are built with CPack from this build, or taken from KORVEL_PACKAGE_DIR.
 
 #include <QCoreApplication>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,7 @@
 #include "platform/Signature.h"
 #include "remote/Connection.h"
 #include "remote/ServerMethods.h"
+#include "wire/Tls.h"
 #include "tests/server/LoopbackSocket.h"
 #include "tests/server/ServerProcess.h"
 
@@ -69,22 +73,34 @@ std::string trim(std::string s) {
     return s;
 }
 
-// A plain HTTP/1.0 GET on 127.0.0.1; the status and the body.
-std::pair<int, std::string> httpGet(std::uint16_t port, const std::string& path) {
+// An HTTP/1.0 GET over TLS on 127.0.0.1, trusting the server only when its certificate's key has
+// `pin`; the status and the body (status 0 when the connection or the check failed).
+std::pair<int, std::string> httpsGet(std::uint16_t port, const std::string& path, const std::string& pin) {
     const int fd = connectTo(port);
     if (fd < 0) return {0, {}};
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
-        ::close(fd);
-        return {0, {}};
-    }
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), &SSL_free);
+    SSL_set_fd(ssl.get(), fd);
     std::string answer;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, std::size_t(n));
+    if (SSL_connect(ssl.get()) == 1) {
+        std::unique_ptr<X509, decltype(&X509_free)> cert(SSL_get1_peer_certificate(ssl.get()), &X509_free);
+        std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), &BIO_free);
+        bool trusted = false;
+        if (cert && PEM_write_bio_X509(pem.get(), cert.get()) == 1) {
+            char* text = nullptr;
+            const long length = BIO_get_mem_data(pem.get(), &text);
+            trusted = wire::tls::pinOfCertificatePem(std::string(text, std::size_t(length))) == pin;
+        }
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (trusted && SSL_write(ssl.get(), request.data(), int(request.size())) == int(request.size())) {
+            char buf[65536];
+            int n;
+            while ((n = SSL_read(ssl.get(), buf, sizeof buf)) > 0) answer.append(buf, std::size_t(n));
+        }
+    }
     ::close(fd);
     const auto end = answer.find("\r\n\r\n");
-    if (answer.compare(0, 9, "HTTP/1.1 ") != 0 && answer.compare(0, 9, "HTTP/1.0 ") != 0) return {0, answer};
+    if (answer.compare(0, 9, "HTTP/1.1 ") != 0 && answer.compare(0, 9, "HTTP/1.0 ") != 0) return {0, {}};
     return {std::atoi(answer.c_str() + 9), end == std::string::npos ? std::string() : answer.substr(end + 4)};
 }
 
@@ -225,7 +241,7 @@ TEST_F(Packages, TheUnpackedServerWithItsPackagedOptionsAnswersACallAndServesThe
 
     // The certificate the package makes at installation, made the same way into the scratch folder.
     const std::string tlsDir = (scratch / "tls").string();
-    const Output made = sh(quote(ServerProcess::binary()) + " --new-tls-cert " + quote(tlsDir) + " --host-name 127.0.0.1 2>/dev/null");
+    const Output made = sh("{ " + quote(ServerProcess::binary()) + " --new-tls-cert " + quote(tlsDir) + " --host-name 127.0.0.1 2>/dev/null; }");
     ASSERT_EQ(made.status, 0);
     const std::string pin = trim(made.text);
 
@@ -260,10 +276,10 @@ TEST_F(Packages, TheUnpackedServerWithItsPackagedOptionsAnswersACallAndServesThe
     EXPECT_GT(me->CARINO(), 0);
     c.close();
 
-    const auto [status, body] = httpGet(server.webPort, "/exe/KorvelSetup.exe");
+    const auto [status, body] = httpsGet(server.webPort, "/exe/KorvelSetup.exe", pin);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(body, bytes);
-    const auto [sigStatus, signature] = httpGet(server.webPort, "/exe/KorvelSetup.exe.sig");
+    const auto [sigStatus, signature] = httpsGet(server.webPort, "/exe/KorvelSetup.exe.sig", pin);
     EXPECT_EQ(sigStatus, 200);
     EXPECT_TRUE(platform::verifyDetached(body, signature, platform::readSigningKeyFile(demoKey).publicKey));
 
