@@ -300,6 +300,7 @@ void Tseccari::FormShow() {
     const QRect area = s->availableGeometry();
     resize(area.width() - 100, area.height() - 100);
     move(area.left() + 50, area.top() + 50);
+    cxGrid1->bestFit();  // the list is empty until the first search: its captions are shown whole
 }
 
 // --- counters ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "account/Ttarihsec.h"
 #include "account/Tseccari.h"
 #include "grid/DataGrid.h"
+#include "grid/GridParts.h"
 #include "session/MainContext.h"
 
 namespace {
@@ -50,6 +51,18 @@ protected:
 TEST_F(Picker, EveryControlAKeyboardReachesHasAnAccessibleName) {
     picker.show();
     testing_support::expectReachableControlsNamed(picker);
+}
+
+TEST_F(Picker, BeforeTheFirstSearchEveryColumnShowsItsWholeCaption) {
+    picker.show();
+    QCoreApplication::processEvents();
+    auto* header = static_cast<grid::GridHeader*>(picker.cxGrid1->view()->horizontalHeader());
+    ASSERT_EQ(picker.CARILER.rowCount(), 0u);
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        EXPECT_GE(header->sectionSize(i), header->captionWidth(i))
+            << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 TEST_F(Picker, CountersShowWhatTheServerCountsForTheUser) {
