@@ -150,8 +150,8 @@ bool wellFormedPin(const std::string& pin) {
            EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(pin.data() + prefix.size()), 44) == 33;
 }
 
-Certificate makeCertificate(const CertificateSpec& spec) {
-    if (spec.hostName.empty()) throw Error("a certificate needs a host name");
+Certificate makeCertificate(const CertificateRequest& request) {
+    if (request.hostName.empty()) throw Error("a certificate needs a host name");
     KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     if (!key) throw Error("key generation failed: " + lastError("unknown"));
     X509Ptr cert(X509_new());
@@ -162,31 +162,31 @@ Certificate makeCertificate(const CertificateSpec& spec) {
     BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), static_cast<long>(spec.validFromDays) * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(spec.validToDays) * 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), static_cast<long>(request.validFromDays) * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(request.validToDays) * 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(spec.hostName.c_str()),
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(request.hostName.c_str()),
                                -1, -1, 0);
     X509Ptr issuer;
     KeyPtr issuerKey;
-    if (!spec.issuerCertPem.empty()) {
-        issuer = readCertificate(spec.issuerCertPem);
-        issuerKey = readKey(spec.issuerKeyPem);
+    if (!request.issuerCertPem.empty()) {
+        issuer = readCertificate(request.issuerCertPem);
+        issuerKey = readKey(request.issuerKeyPem);
         X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer.get()));
     } else {
         X509_set_issuer_name(cert.get(), name);
     }
     X509* signer = issuer ? issuer.get() : cert.get();
-    addExtension(cert.get(), signer, NID_basic_constraints, spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(cert.get(), signer, NID_basic_constraints, request.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(cert.get(), signer, NID_key_usage,
-                 spec.authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+                 request.authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
     addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
-    if (!spec.authority) {
+    if (!request.authority) {
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
         addExtension(cert.get(), signer, NID_subject_alt_name,
-                     (isAddress(spec.hostName) ? "IP:" : "DNS:") + spec.hostName);
+                     (isAddress(request.hostName) ? "IP:" : "DNS:") + request.hostName);
     }
     if (!X509_sign(cert.get(), issuerKey ? issuerKey.get() : key.get(), EVP_sha256()))
         throw Error("signing the certificate failed: " + lastError("unknown"));
@@ -205,9 +205,9 @@ Certificate makeCertificate(const CertificateSpec& spec) {
 }
 
 std::string writeSelfSignedCertificate(const std::string& dir, const std::string& hostName) {
-    CertificateSpec spec;
-    spec.hostName = hostName;
-    const Certificate c = makeCertificate(spec);
+    CertificateRequest request;
+    request.hostName = hostName;
+    const Certificate c = makeCertificate(request);
     std::filesystem::create_directories(dir);
     const std::string base = (std::filesystem::path(dir) / "korvel-server").string();
     writeFile(base + ".key", c.keyPem, 0600);

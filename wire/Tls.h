@@ -40,7 +40,7 @@ std::string pinOfCertificateFile(const std::string& path);
 bool wellFormedPin(const std::string& pin);
 
 // What makeCertificate makes: an ECDSA P-256 key and a certificate for it.
-struct CertificateSpec {
+struct CertificateRequest {
     std::string hostName;          // subject CN and subjectAltName (DNS, or IP for an address)
     int validFromDays = -1;        // relative to now
     int validToDays = 3650;
@@ -53,7 +53,7 @@ struct Certificate {
     std::string keyPem;
     std::string pin;
 };
-Certificate makeCertificate(const CertificateSpec& spec);
+Certificate makeCertificate(const CertificateRequest& request);
 // Writes DIR/korvel-server.crt and DIR/korvel-server.key (mode 0600) for a self-signed
 // certificate naming `hostName`; returns the pin.
 std::string writeSelfSignedCertificate(const std::string& dir, const std::string& hostName);

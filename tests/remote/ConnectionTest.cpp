@@ -218,9 +218,9 @@ TEST_F(BaglantiKurTest, AServerWhoseIdentityIsRefusedIsNotTriedAgain) {
     // A TLS server with a certificate whose key is not the pinned one.
     char folder[] = "/tmp/korvel-conn-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
-    wire::tls::CertificateSpec spec;
-    spec.hostName = "127.0.0.1";
-    const wire::tls::Certificate served = wire::tls::makeCertificate(spec), other = wire::tls::makeCertificate(spec);
+    wire::tls::CertificateRequest request;
+    request.hostName = "127.0.0.1";
+    const wire::tls::Certificate served = wire::tls::makeCertificate(request), other = wire::tls::makeCertificate(request);
     const std::string crt = std::string(folder) + "/s.crt", key = std::string(folder) + "/s.key";
     std::FILE* f = std::fopen(crt.c_str(), "w");
     std::fputs(served.certPem.c_str(), f);

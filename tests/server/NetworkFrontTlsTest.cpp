@@ -28,7 +28,7 @@
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using wire::tls::Certificate;
-using wire::tls::CertificateSpec;
+using wire::tls::CertificateRequest;
 
 namespace {
 
@@ -61,14 +61,14 @@ struct TempDir {
 // What the tests make: a test authority, leaves it signed, and self-signed ones.
 struct Pki {
     Pki() {
-        CertificateSpec ca;
+        CertificateRequest ca;
         ca.hostName = "Korvel Test Authority";
         ca.authority = true;
         authority = wire::tls::makeCertificate(ca);
         caFile = dir.file("ca.pem", authority.certPem);
     }
     Certificate leaf(const std::string& host, int fromDays = -1, int toDays = 30, bool signedByAuthority = true) const {
-        CertificateSpec s;
+        CertificateRequest s;
         s.hostName = host;
         s.validFromDays = fromDays;
         s.validToDays = toDays;
